@@ -1,0 +1,1 @@
+// Keeps the application archive non-empty while its windows are being written.

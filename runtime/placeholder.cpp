@@ -1,0 +1,1 @@
+// Keeps the runtime archive non-empty while its services are being written.

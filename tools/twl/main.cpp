@@ -1,0 +1,5 @@
+#include <cstdio>
+int main() {
+    std::fputs("twl: no commands yet\n", stderr);
+    return 2;
+}
