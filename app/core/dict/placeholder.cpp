@@ -1,0 +1,1 @@
+// Keeps the dictionary archive non-empty while its files are being declared.
