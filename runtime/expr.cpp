@@ -109,6 +109,7 @@ void Bindings::bindField(std::string_view name, FieldType type, const void* data
     e->data = data;
     e->size = size;
     entries_[upperAscii(name)] = std::move(e);
+    ++generation_;
 }
 
 void Bindings::bindValue(std::string_view name, std::function<Value()> getter) {
@@ -116,6 +117,7 @@ void Bindings::bindValue(std::string_view name, std::function<Value()> getter) {
     e->name = std::string(name);
     e->getter = std::move(getter);
     entries_[upperAscii(name)] = std::move(e);
+    ++generation_;
 }
 
 void Bindings::unbind(std::string_view name) {
