@@ -289,6 +289,7 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
     Status s = check ? Status(check) : takeArgs(c);
     h->postActions = 0;
     StoreFile* file = h->file;
+    if (file && s) s = file->beginAccess();
     // Close gives the file up: nothing to undo there.
     if (file && op != TWL_Close && !file->inSavepoint()) file->beginSavepoint();
     else file = nullptr;
@@ -310,15 +311,12 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
     // is committed (in stream mode once enough pages wait), unless a
     // transaction holds the file.
     if (file && h->file == file) {
-        if (!s) {
-            file->rollbackSavepoint();
-        } else {
-            file->releaseSavepoint();
-            if (!(h->state & ST_TRANS) &&
-                (!(h->state & ST_STREAM) || file->dirtyPages() >= kStreamPages))
-                if (Status cs = file->commit(); !cs) s = cs;
-        }
+        if (!s) file->rollbackSavepoint();
+        else file->releaseSavepoint();
     }
+    if (h->file && !(h->state & ST_TRANS) &&
+        (!(h->state & ST_STREAM) || h->file->dirtyPages() >= kStreamPages))
+        if (Status cs = h->file->commit(); s && !cs) s = cs;
     if (rule->result == RES_TEXT && textOut) *textOut = {g_text.data(), uint32_t(g_text.size())};
     const uint16_t post = h->postActions;
     if ((post & POST_NOTIFY) && s) notify(TWL_NOTE_AFTER, fb, op);

@@ -103,6 +103,9 @@ public:
         insert(key, data);
     }
     virtual const std::string& path() const = 0;
+    // Before the first page access of an operation (reads the header again
+    // when another station may have changed the file). 0, 36 or 5.
+    virtual Status beginAccess() { return {}; }
 };
 
 // Opens (or shares) the physical file `path`. `mode` is the access mode with the
