@@ -1,7 +1,5 @@
 // records/store.h bound to the engine file (engine/file) and its B-tree
 // (keys/btree): one KvFile per EngineFile, shared by the tables that use it.
-#include "records/store_config.h"
-#if TWL_STORE_KV
 #include "file/engine_file.h"
 #include "keys/btree.h"
 #include "records/store.h"
@@ -145,4 +143,3 @@ void releaseStoreFile(StoreFile* sf) {
 EngineFile* engineFileOf(StoreFile* sf) { return static_cast<KvFile*>(sf)->engineFile(); }
 
 } // namespace twl
-#endif
