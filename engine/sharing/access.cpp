@@ -77,6 +77,8 @@ Status FileSharing::registerMode() {
                 tested = locker_->test(kOpenWrite, 1, RegionMode::Exclusive);
             else if (rc == 0 && mode_.write)
                 tested = locker_->test(kDenyWrite, 1, RegionMode::Exclusive);
+            // An I/O layer that cannot test leaves only the later opener's test.
+            if (tested == ENOTSUP) tested = 0;
             if (rc == 0) rc = tested;
         }
         if (rc == 0) return {};
