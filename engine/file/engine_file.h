@@ -69,6 +69,10 @@ public:
     // Phase 2 in deny-write mode needs the writer lock for its home writes.
     virtual Status lockForHomeWrites(EngineFile&) { return {}; }
     virtual void unlockAfterHomeWrites(EngineFile&) {}
+    // Every writing operation calls EngineFile::switchToWriter(), which asks
+    // this (a reader-mode station ends its access here and takes the writer
+    // lock at its next begin access). 0 or an error code.
+    virtual Status switchToWriter(EngineFile&) { return {}; }
 };
 
 // Asked at recovery when the file holds a transaction marker (TreeRecord key
@@ -157,17 +161,20 @@ public:
     Status beginAccess();
     // Commits (when dirty) and releases the access lock. Returns the commit's error.
     Status endAccess();
-    // Every writing operation first: a reader-mode file refuses with 5.
+    // Every writing operation first: a file opened read-only or FAILED refuses with 5.
     Status switchToWriter();
+    // beginAccess() unless held; an implicit begin (from a page access) that
+    // fails is an InternalError, so operations call beginAccess() first.
+    void ensureAccess();
     bool accessHeld() const { return access_; }
     bool writable() const { return opt_.write; }
 
     // ---- header ----
     const FileHeader& header() const { return hdr_; }
     // The next TableId / RecordNumber (4 bytes big-endian in `out`, value in
-    // *value). InternalError when the top byte would exceed 253 (the number
-    // stays below 2^31 then as well).
-    void nextNumber(uint8_t out[4], uint32_t* value = nullptr);
+    // *value); the header becomes dirty. Numbers stay below 2^31: the one
+    // that would reach it is refused with 4 (TWL_ETOOMANY), nothing issued.
+    Status nextNumber(uint8_t out[4], uint32_t* value = nullptr);
     uint32_t lastNumber() const { return hdr_.lastNumber; }
     uint32_t changeCounter() const { return hdr_.changeCounter; }
     uint32_t rootAddress() const { return hdr_.root; }
@@ -207,20 +214,20 @@ public:
     bool inSavepoint() const { return sp_.active; }
 
     // ---- pages (for the B-tree; callers pin what they hold) ----
-    PageRef rootPage();             // loads or creates the root (first page: minimum entry)
+    // The root, or none while the file has no tree (create: make the first
+    // page, holding the zero-length minimum entry).
+    PageRef rootPage(bool create);
     PageRef loadPage(uint32_t address, uint8_t expectLevel); // checked level
     PageRef newPage(uint8_t level); // temporary negative address, dirty
     // Before any change of p's entries: dirty it and record it for the savepoint.
     void touch(Page* p);
-    // Drop an emptied page (its slot is freed at the next commit).
-    void dropEmptied(Page* p);
+    // Drop an emptied page (its slot is freed at the next commit); `p` is reset.
+    void dropEmptied(PageRef& p);
     void setRoot(int32_t address);
     void detachCursors(Page* p);
-    void registerCursor(Cursor* c);
-    void unregisterCursor(Cursor* c);
     CacheStats cacheStats() const;
     uint32_t clock() const { return clock_; }
-    void use(Page* p) { p->lastUse = ++clock_; }
+    void use(Page* p); // clock tick; a clean page becomes the most recent
     // Reads the raw slot of a committed page (checkFile); false when out of bounds.
     bool readSlot(uint32_t address, Bytes* image);
 
@@ -256,6 +263,9 @@ private:
     void freeSlot(uint32_t address, int g);
     void readdress(Page* p, int32_t to);
     void readdressAt(uint32_t from, uint32_t to);
+    Page* parentOf(Page* p, int32_t from, Node** entry);
+    void destroyAllPages();
+    void rebaseSavepoint();
     void makeRoomBehind(int d, uint32_t c);
     bool makeRoomInFront(int c, uint32_t d);
     void compact();
@@ -275,7 +285,7 @@ private:
     bool access_ = false;
     int failed_ = 0;
 
-    int32_t nextTemp_ = -1;
+    int32_t nextTemp_ = -2; // -1 would read as the empty root 0xFFFFFFFF
     Page* buckets_[100] = {};
     Page* cleanHead_ = nullptr; // most recent
     Page* cleanTail_ = nullptr; // least recent
@@ -285,7 +295,6 @@ private:
     uint32_t clock_ = 0;
     uint64_t loads_ = 0, evictions_ = 0;
     std::vector<uint32_t> freed_; // slots of emptied pages, freed at commit
-    std::vector<Cursor*> cursors_;
     std::unordered_map<uint32_t, uint32_t> pendingCopies_; // home -> position (reader)
 
     struct SavedPage {
@@ -298,16 +307,18 @@ private:
         bool active = false;
         FileHeader hdr{};
         bool hdrDirty = false;
-        int32_t nextTemp = -1;
+        int32_t nextTemp = -2;
         size_t freed = 0;
         std::vector<SavedPage> pages;
     } sp_;
     void savePage(Page* p);
 
     // commit scratch
-    std::vector<std::pair<Page*, uint32_t>> homeLater_; // pages for phase 2 (page, pending pos)
-    FileHeader phase1Hdr_{};
+    std::unordered_map<Page*, AreaChoice> areas_;
+    std::vector<std::pair<uint64_t, Bytes>> homeLater_; // phase 2: home position, image
     bool phase1Done_ = false;
+    bool committing_ = false; // placing: no savepoint records
+    Status writeErr_{};
 };
 
 } // namespace twl

@@ -113,11 +113,11 @@ private:
     struct Pending {
         uint64_t pos;
         std::vector<uint8_t> data;
+        bool truncate;
     };
     std::string name_;
     std::vector<uint8_t> durable_;
     std::vector<Pending> log_;
-    uint64_t durableSize_ = 0;
     bool stopped_ = false;
     uint64_t id_ = 0;
 };

@@ -88,10 +88,4 @@ bool btreeGet(EngineFile& f, ByteSpan key, Bytes* data);
 // Number of entries (leaf entries, the minimum included). Walks the whole tree.
 uint64_t btreeCount(EngineFile& f);
 
-// Internal, for the commit's re-addressing: the index page that holds the
-// entry pointing at child `address`, whose first key is `firstKey`, at
-// level `childLevel`+1; null when none.
-Page* findParentOf(EngineFile& f, ByteSpan firstKey, uint8_t childLevel, int32_t address,
-                   Node** entry, PageRef* hold);
-
 } // namespace twl
