@@ -64,19 +64,12 @@ Status SharingPolicy::ensureOpen(EngineFile& f) {
     return s;
 }
 
-Status SharingPolicy::beginAccess(EngineFile& f, bool writer) {
+Status SharingPolicy::beginAccess(EngineFile& f, bool) {
+    // Whether this access reads or writes is the station's mode (a writer
+    // opener starts as a writer, every end of access returns to reading,
+    // switchToWriter leaves it), not the open mode EngineFile passes.
     if (Status s = ensureOpen(f); !s) return s;
-    if (s_.access() != FileSharing::Access::Idle) {
-        // Kept across operations (transaction, stream): a writer is asked
-        // for only through switchToWriter, which converts the lock.
-        if (writer && s_.access() == FileSharing::Access::Reading)
-            return switchToWriter(f, nullptr);
-        return {};
-    }
-    if (writer && s_.readerMode()) {
-        bool relocked = false;
-        if (Status s = s_.toWriter(false, &relocked); !s) return s;
-    }
+    if (s_.access() != FileSharing::Access::Idle) return {}; // kept across operations
     return s_.begin();
 }
 
@@ -86,21 +79,43 @@ void SharingPolicy::endAccess(EngineFile& f) {
     s_.end();
 }
 
-bool SharingPolicy::shared() const {
-    return s_.shared();
+bool SharingPolicy::shared() const { return s_.shared(); }
+
+Status SharingPolicy::lockForHomeWrites(EngineFile&) { return s_.lockForHomeWrites(); }
+
+void SharingPolicy::unlockAfterHomeWrites(EngineFile&) { s_.unlockForHomeWrites(); }
+
+bool SharingPolicy::mayWrite(EngineFile&) {
+    return !s_.shared() || s_.access() == FileSharing::Access::Writing;
 }
 
-Status SharingPolicy::lockForHomeWrites(EngineFile&) {
-    return s_.lockForHomeWrites();
-}
-
-void SharingPolicy::unlockAfterHomeWrites(EngineFile&) {
-    s_.unlockForHomeWrites();
-}
-
-Status SharingPolicy::switchToWriter(EngineFile& f, bool* relocked) {
+Status SharingPolicy::switchToWriter(EngineFile& f) {
     if (Status s = ensureOpen(f); !s) return s;
-    return s_.toWriter(TransactionList::instance().covers(&f), relocked);
+    bool relocked = false;
+    if (Status s = s_.toWriter(TransactionList::instance().covers(&f), &relocked); !s) return s;
+    return relocked ? Status(kRelockAccess) : Status();
+}
+
+namespace {
+
+class ControlVerdict final : public RecoveryHook {
+public:
+    bool committed(EngineFile& f, ByteSpan marker) override { return verdict(f, marker) > 0; }
+    int verdict(EngineFile& f, ByteSpan marker) override {
+        switch (markerVerdict(marker, f.changeCounter(), f.name())) {
+        case Verdict::Forward: return 1;
+        case Verdict::Back: return 0;
+        case Verdict::Unknown: break;
+        }
+        return -1;
+    }
+};
+
+} // namespace
+
+RecoveryHook* controlFileVerdict() {
+    static ControlVerdict v;
+    return &v;
 }
 
 } // namespace twl::share

@@ -33,11 +33,14 @@ public:
     bool shared() const override;
     Status lockForHomeWrites(EngineFile& f) override;
     void unlockAfterHomeWrites(EngineFile& f) override;
+    bool mayWrite(EngineFile& f) override;
 
     // Writing operations switch first. Inside a transaction that covers the
     // file a held read lock is converted, never dropped (32 when that would
-    // deadlock with another station's switch, or the wait expires).
-    Status switchToWriter(EngineFile& f, bool* relocked);
+    // deadlock with another station's switch, or the wait expires). Outside
+    // one the read lock is given up: kRelockAccess tells EngineFile to begin
+    // access again, as a writer.
+    Status switchToWriter(EngineFile& f) override;
 
     // No region locks on this file system: the file is this station's alone.
     bool unshared() const { return s_.unshared(); }
@@ -59,5 +62,9 @@ private:
     std::unique_ptr<IoLocker> locker_;
     FileSharing s_;
 };
+
+// The recovery verdict from the control file (transaction.h), for every
+// engine file the engine opens.
+RecoveryHook* controlFileVerdict();
 
 } // namespace twl::share

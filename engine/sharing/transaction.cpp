@@ -14,6 +14,11 @@ namespace {
 
 constexpr uint8_t kMarkerKey[1] = {0xFF};
 
+ControlOpener& opener() {
+    static ControlOpener o;
+    return o;
+}
+
 void putBe(Bytes* b, uint32_t v) {
     uint8_t p[4];
     putBe32(p, v);
@@ -31,6 +36,7 @@ public:
         opt.write = write;
         opt.create = write;
         opt.policy = policy_.get();
+        if (opener()) return opener()(path, opt, &file_);
         return EngineFile::open(path, opt, &file_);
     }
 
@@ -139,6 +145,8 @@ Verdict markerVerdict(ByteSpan marker, uint32_t pendingCounter, const std::strin
     if (!ctl.holds(id, &found)) return Verdict::Unknown;
     return found ? Verdict::Back : Verdict::Forward;
 }
+
+void setControlOpener(ControlOpener o) { opener() = std::move(o); }
 
 std::string controlPathFor(const std::string& controlName, const std::string& folder) {
     std::string path = mapDosName(controlName, folder);

@@ -41,6 +41,7 @@
 #include "driver/common.h"
 #include "file/engine_file.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,12 @@ private:
     uint32_t lastId_ = 0;
     std::string lastControl_;
 };
+
+// How the control file is opened (tests put it on test I/O); null restores
+// EngineFile::open on the path.
+using ControlOpener =
+    std::function<Status(const std::string& path, const OpenOptions& opt, EngineFile** out)>;
+void setControlOpener(ControlOpener opener);
 
 // The control file's path for a commit from `folder`.
 std::string controlPathFor(const std::string& controlName, const std::string& folder);
