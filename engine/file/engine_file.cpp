@@ -78,6 +78,12 @@ Status EngineFile::open(std::unique_ptr<Io> io, const OpenOptions& opt, EngineFi
     const FileIdentity id = io->identity();
     for (EngineFile* f : registry()) {
         if (f->id_ == id) {
+            // A writer joining a file opened for reading brings its writable
+            // handle; nothing is cached that the swap could invalidate.
+            if (opt.write && !f->opt_.write && !f->access_) {
+                f->io_ = std::move(io);
+                f->opt_.write = true;
+            }
             ++f->uses_;
             *out = f;
             return {};
@@ -206,6 +212,17 @@ Status EngineFile::beginAccess() {
     FileHeader h;
     bool empty = false;
     Status st = readHeaderAt0(&h, &empty);
+    if (!st) {
+        access_ = false;
+        if (opt_.policy) opt_.policy->endAccess(*this);
+        return st;
+    }
+    if (!empty && !h.pending()) {
+        // Every committed slot was written before the header named it.
+        uint64_t size = 0;
+        if (!io_->size(&size)) diskReadFailure();
+        if (h.committedEnd() > size) st = TWL_ENOTTWL;
+    }
     if (!st) {
         access_ = false;
         if (opt_.policy) opt_.policy->endAccess(*this);
@@ -878,8 +895,15 @@ Status EngineFile::commitPhase1() {
     const uint64_t oldEnd = committed_.committedEnd();
     areas_.clear();
     committing_ = true;
-    placeAll();
-    compact();
+    // Compaction can dirty pages it moves; one written by another program may
+    // then code to another class and need placing again.
+    for (bool settled = false; !settled;) {
+        placeAll();
+        compact();
+        settled = true;
+        for (Page* p = dirtyHead_; p && settled; p = p->next)
+            settled = p->address >= 0 && hdr_.blockOf(uint32_t(p->address)) == int(unitsOf(p));
+    }
     committing_ = false;
     // Images only now: every address of this commit is final.
     std::vector<std::pair<Page*, Bytes>> images;
@@ -990,6 +1014,8 @@ Status EngineFile::commitPhase2() {
     hdrDirty_ = false;
     nextTemp_ = -2;
     if (sp_.active) rebaseSavepoint();
+    // The written pages stay cached as clean ones, within the cache's bounds.
+    trim();
     return {};
 }
 
