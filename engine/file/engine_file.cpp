@@ -507,16 +507,16 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
     ParsedPage parsed;
     if (!parsePageImage(img, &parsed)) internalError(__LINE__);
     if (parsed.home != home || parsed.entries.empty()) internalError(__LINE__);
+    for (size_t i = 1; i < parsed.entries.size(); ++i)
+        if (compareKeys(parsed.entries[i - 1].key(), parsed.entries[i].key()) >= 0)
+            internalError(__LINE__);
     std::vector<Node*> nodes;
     nodes.reserve(parsed.entries.size());
     auto page = std::make_unique<Page>();
+    Arena* arena = Arena::make(parsed.entries.size(), parsed.store.size());
     for (size_t i = 0; i < parsed.entries.size(); ++i) {
         const EntryView& e = parsed.entries[i];
-        if (i > 0 && compareKeys(parsed.entries[i - 1].key(), e.key()) >= 0) {
-            for (Node* n : nodes) Node::destroy(n);
-            internalError(__LINE__);
-        }
-        nodes.push_back(Node::make(e.key(), e.data(), parsed.level > 0 ? parsed.children[i] : 0));
+        nodes.push_back(arena->add(e.key(), e.data(), parsed.level > 0 ? parsed.children[i] : 0));
     }
     page->root = pagetree::build(nodes, 0, nodes.size(), nullptr);
     page->address = int32_t(address);
