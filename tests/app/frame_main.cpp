@@ -217,11 +217,13 @@ TEST_F(FrameTest, FrameShowsItsTitleMenusToolbarAndStatusBar) {
     const char* menuTexts[] = {"&File", "&Bookings",  "&Resources", "&Clients",
                                "&Scan", "Ca&lendars", "&Help"};
     for (int m = 1; m <= 7; ++m) {
-        EXPECT_EQ(h.text(frameMenuControl(m)), menuTexts[m - 1]);
+        // What the control shows: the mnemonic marker is not drawn as a character.
+        EXPECT_EQ(h.text(frameMenuControl(m)), QString(menuTexts[m - 1]).remove('&'));
         const auto& items = menus[static_cast<size_t>(m - 1)].items;
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i].action != FrameAction::Separator) {
-                EXPECT_EQ(h.text(frameItemControl(m, static_cast<int>(i + 1))), items[i].text);
+                EXPECT_EQ(h.text(frameItemControl(m, static_cast<int>(i + 1))),
+                          QString(items[i].text).remove('&'));
             }
         }
     }
