@@ -17,6 +17,8 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <cstring>
 
 using namespace vel;
@@ -227,6 +229,15 @@ TEST_F(FrameTest, FrameShowsItsTitleMenusToolbarAndStatusBar) {
             }
         }
     }
+    // The menu bar in its order, "Calendars" (an item on the bar itself) among the menus.
+    auto* main = qobject_cast<QMainWindow*>(frame()->widget());
+    ASSERT_NE(main, nullptr);
+    QStringList bar;
+    for (QAction* a : main->menuBar()->actions())
+        bar << a->text();
+    EXPECT_EQ(bar, (QStringList{"&File", "&Bookings", "&Resources", "&Clients", "&Scan",
+                                "Ca&lendars", "&Help"}));
+
     // What is built can be chosen; windows still to come are listed but grey.
     EXPECT_TRUE(h.enabled(frameItemControl(1, 1)));  // Print Setup...
     EXPECT_TRUE(h.enabled(frameItemControl(1, 6)));  // Deinstall
