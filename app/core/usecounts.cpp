@@ -1,0 +1,7 @@
+#include "core/usecounts.h"
+
+namespace app {
+
+FileUseCounts UseCount;
+
+} // namespace app
