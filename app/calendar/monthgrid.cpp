@@ -2,20 +2,20 @@
 
 namespace app::calendar {
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int daysInMonth(int year, int month) {
     static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month == 2 && isLeapYear(year))
-        return 29;
+    if (month == 2 && isLeapYear(year)) return 29;
     return days[(month - 1) % 12];
 }
 
 int weekdayOf(int year, int month, int day) {
     // Sakamoto's rule for the Gregorian calendar.
     static constexpr int t[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-    if (month < 3)
-        year -= 1;
+    if (month < 3) year -= 1;
     return (year + year / 4 - year / 100 + year / 400 + t[month - 1] + day) % 7;
 }
 
@@ -44,7 +44,9 @@ int dayInCell(const MonthView& v, int cell) {
     return d >= 1 && d <= v.days ? d : 0;
 }
 
-int cellOfDay(const MonthView& v, int day) { return v.leading + day; }
+int cellOfDay(const MonthView& v, int day) {
+    return v.leading + day;
+}
 
 char columnLetter(int column) {
     static constexpr std::string_view letters = "SMTWTFSS";
@@ -55,23 +57,19 @@ bool step(MonthView& v, Step s) {
     int y = v.year, m = v.month;
     switch (s) {
     case Step::PreviousYear:
-        if (y <= FirstYear)
-            return false;
+        if (y <= FirstYear) return false;
         --y;
         break;
     case Step::NextYear:
-        if (y >= LastYear)
-            return false;
+        if (y >= LastYear) return false;
         ++y;
         break;
     case Step::PreviousMonth:
-        if (y <= FirstYear && m == 1)
-            return false;
+        if (y <= FirstYear && m == 1) return false;
         --m;
         break;
     case Step::NextMonth:
-        if (y >= LastYear && m == 12)
-            return false;
+        if (y >= LastYear && m == 12) return false;
         ++m;
         break;
     }

@@ -21,8 +21,8 @@ int weekdayOf(int year, int month, int day);
 // The month on show and its selected day, always a real date.
 struct MonthView {
     int year = 0;
-    int month = 0; // 1..12
-    int day = 0;   // 1..days
+    int month = 0;   // 1..12
+    int day = 0;     // 1..days
     int leading = 0; // empty cells before the first day
     int days = 0;    // days in the month
     int rows = 0;    // 4, 5 or 6 rows of the grid
