@@ -1,6 +1,6 @@
 #include "core/calendarglobals.h"
 
-namespace app {
+namespace vel {
 
 int32_t Calstart = 0;
 int32_t CalEnd = 0;
@@ -9,4 +9,4 @@ PaddedText<10> CalResource;
 PaddedText<10> CalGroup;
 uint8_t CalIncludeNotes = 0;
 
-} // namespace app
+} // namespace vel

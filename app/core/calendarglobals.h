@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace app {
+namespace vel {
 
 // A blank-padded text of exactly N bytes, as the record fields are.
 template <std::size_t N> struct PaddedText {
@@ -35,4 +35,4 @@ extern PaddedText<10> CalResource;      // resource code for "One"
 extern PaddedText<10> CalGroup;         // group code for "Group"
 extern uint8_t CalIncludeNotes;         // 1: print each booking's notes
 
-} // namespace app
+} // namespace vel

@@ -1,7 +1,7 @@
 #include "core/lookupdate.h"
 
-namespace app {
+namespace vel {
 
 int32_t LookupDate = 0;
 
-} // namespace app
+} // namespace vel

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-namespace app {
+namespace vel {
 
 extern int32_t LookupDate;
 
-} // namespace app
+} // namespace vel

@@ -1,6 +1,6 @@
 #include "core/rangestep.h"
 
-namespace app {
+namespace vel {
 
 namespace {
 double stepLow = 0;
@@ -23,4 +23,4 @@ double RangeStepNext() {
     return stepLow + n * stepSize;
 }
 
-} // namespace app
+} // namespace vel

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace app {
+namespace vel {
 
 // Keeps low and high, sets the step to (high - low) / 99 and the counter to 0.
 void RangeStepInit(double low, double high);
@@ -14,4 +14,4 @@ void RangeStepInit(double low, double high);
 // low + n * step), then advances the counter.
 double RangeStepNext();
 
-} // namespace app
+} // namespace vel

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace app {
+namespace vel {
 
 enum Request : int32_t {
     REQUEST_NONE = 0,
@@ -22,4 +22,4 @@ enum Response : int32_t {
 extern int32_t RequestCode;
 extern int32_t ResponseCode;
 
-} // namespace app
+} // namespace vel

@@ -1,7 +1,7 @@
 #include "core/usecounts.h"
 
-namespace app {
+namespace vel {
 
 FileUseCounts UseCount;
 
-} // namespace app
+} // namespace vel

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace app {
+namespace vel {
 
 struct FileUseCounts {
     int32_t ACTIVITY = 0;
@@ -25,4 +25,4 @@ struct FileUseCounts {
 
 extern FileUseCounts UseCount;
 
-} // namespace app
+} // namespace vel

@@ -4,7 +4,7 @@
 
 #include <set>
 
-using namespace app;
+using namespace vel;
 
 namespace {
 

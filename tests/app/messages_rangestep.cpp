@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace app;
+using namespace vel;
 
 TEST(MessagesRangeStep, HundredCallsWalkFromLowToHighInclusive) {
     RangeStepInit(10, 109);

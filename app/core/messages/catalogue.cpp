@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-namespace app {
+namespace vel {
 
 namespace {
 
@@ -151,4 +151,4 @@ std::string buildErrorText(int code, std::string_view runtimeText, std::string_v
     return out;
 }
 
-} // namespace app
+} // namespace vel

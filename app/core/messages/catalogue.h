@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace vel {
 
 // Message-box buttons as a bit set; a box returns the one pressed.
 enum MessageButton : int {
@@ -71,4 +71,4 @@ std::string buildErrorText(int code, std::string_view runtimeText, std::string_v
 // Trailing blanks removed (the texts are blank-padded record fields).
 std::string_view clipped(std::string_view s);
 
-} // namespace app
+} // namespace vel
