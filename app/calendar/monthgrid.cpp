@@ -1,6 +1,6 @@
 #include "calendar/monthgrid.h"
 
-namespace app::calendar {
+namespace vel::calendar {
 
 bool isLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -82,4 +82,4 @@ std::string_view monthName(int month) {
     return names.substr(static_cast<std::size_t>((month - 1) % 12) * 3, 3);
 }
 
-} // namespace app::calendar
+} // namespace vel::calendar

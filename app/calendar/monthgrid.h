@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace app::calendar {
+namespace vel::calendar {
 
 inline constexpr int FirstYear = 1802;
 inline constexpr int LastYear = 2098;
@@ -48,4 +48,4 @@ bool step(MonthView& v, Step s);
 // The month's three-letter name (1..12).
 std::string_view monthName(int month);
 
-} // namespace app::calendar
+} // namespace vel::calendar

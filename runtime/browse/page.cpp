@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace rt::browse {
+namespace vel::browse {
 
 Page::Page(RecordSource& source, PageOptions options) : source_(source), options_(options) {
     if (options_.rows < 1) options_.rows = 1;
@@ -238,4 +238,4 @@ void Page::select(int row) {
     followThumb();
 }
 
-} // namespace rt::browse
+} // namespace vel::browse

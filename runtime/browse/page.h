@@ -12,7 +12,7 @@
 #include <deque>
 #include <string_view>
 
-namespace rt::browse {
+namespace vel::browse {
 
 enum class ThumbMode {
     Ends,   // the thumb shows only top (0), middle (50) or bottom (100)
@@ -86,4 +86,4 @@ private:
     int thumb_ = 0;
 };
 
-} // namespace rt::browse
+} // namespace vel::browse

@@ -1,6 +1,6 @@
 #include "runtime/browse/search.h"
 
-namespace rt::browse {
+namespace vel::browse {
 
 static bool printable(char c) {
     auto u = static_cast<unsigned char>(c);
@@ -24,4 +24,4 @@ std::string locatorValue(char c) {
     return std::string(1, c);
 }
 
-} // namespace rt::browse
+} // namespace vel::browse

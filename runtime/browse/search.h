@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace rt::browse {
+namespace vel::browse {
 
 // The incremental search text of a list (at most `limit` characters). Keys
 // typed once the text is full are refused, so the user hears that the text
@@ -31,4 +31,4 @@ private:
 // empty when the key does not locate.
 std::string locatorValue(char c);
 
-} // namespace rt::browse
+} // namespace vel::browse

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rt::browse {
+namespace vel::browse {
 
 // Error codes the machinery tells apart; anything else is a read failure.
 inline constexpr int READ_OK = 0;
@@ -56,4 +56,4 @@ public:
     virtual int previous(Entry& out) = 0;
 };
 
-} // namespace rt::browse
+} // namespace vel::browse

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cmath>
 
-namespace rt::browse {
+namespace vel::browse {
 
 const std::array<std::string, 100>& prefixTable() {
     static const std::array<std::string, 100> table = [] {
@@ -53,4 +53,4 @@ int thumbForKey(std::string_view key, bool upper) {
     return 100;
 }
 
-} // namespace rt::browse
+} // namespace vel::browse

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace rt::browse {
+namespace vel::browse {
 
 // "  ", "AF", "AN", "AT", "B ", "BF", ... "Z ", "ZN": entry n (1-based) is
 // prefixTable()[n - 1].
@@ -26,4 +26,4 @@ int comparePadded(std::string_view a, std::string_view b, bool upper);
 // when the key sorts after every entry.
 int thumbForKey(std::string_view key, bool upper);
 
-} // namespace rt::browse
+} // namespace vel::browse

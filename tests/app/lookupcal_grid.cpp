@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace app::calendar;
+using namespace vel::calendar;
 
 // January 31 followed by "next month" shows the last day of February.
 TEST(LookupCalGrid, MonthRolloverClampsTheDay) {

@@ -4,22 +4,22 @@
 
 #include <gtest/gtest.h>
 
-using namespace app::lists;
+using namespace vel::lists;
 
 TEST(ListRules, RequestIsTakenOnceAndAnswered) {
-    app::RequestCode = 4;
-    app::ResponseCode = 1;
+    vel::RequestCode = 4;
+    vel::ResponseCode = 1;
     OwnCodes own = takeRequest();
     EXPECT_EQ(own.request, 4);
     EXPECT_EQ(own.response, 2);
-    EXPECT_EQ(app::RequestCode, 0);
-    EXPECT_EQ(app::ResponseCode, 0);
+    EXPECT_EQ(vel::RequestCode, 0);
+    EXPECT_EQ(vel::ResponseCode, 0);
     own.response = 0;
     giveResponse(own);
-    EXPECT_EQ(app::ResponseCode, 2);
+    EXPECT_EQ(vel::ResponseCode, 2);
     own.response = 1;
     giveResponse(own);
-    EXPECT_EQ(app::ResponseCode, 1);
+    EXPECT_EQ(vel::ResponseCode, 1);
 }
 
 // Select shows only when opened to select; an empty list offers only Insert;

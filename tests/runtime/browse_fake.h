@@ -11,7 +11,7 @@
 
 namespace browsetest {
 
-class TableSource : public rt::browse::RecordSource {
+class TableSource : public vel::browse::RecordSource {
 public:
     explicit TableSource(std::vector<std::string> keys, bool upper = false) : upper_(upper) {
         for (auto& k : keys)
@@ -42,11 +42,11 @@ public:
     int seekKey(std::string_view v) override {
         cursor_ = 0;
         while (cursor_ < rows_.size() &&
-               rt::browse::comparePadded(rows_[cursor_].key, v, upper_) < 0)
+               vel::browse::comparePadded(rows_[cursor_].key, v, upper_) < 0)
             ++cursor_;
         return 0;
     }
-    int seek(const rt::browse::Position& p, rt::browse::Seek how) override {
+    int seek(const vel::browse::Position& p, vel::browse::Seek how) override {
         Row at = parse(p);
         std::size_t i = 0;
         // first row not before the position
@@ -54,27 +54,27 @@ public:
             ++i;
         bool same = i < rows_.size() && rows_[i].id == at.id;
         switch (how) {
-        case rt::browse::Seek::AtOrAfter:
+        case vel::browse::Seek::AtOrAfter:
             cursor_ = i;
             break;
-        case rt::browse::Seek::After:
+        case vel::browse::Seek::After:
             cursor_ = same ? i + 1 : i;
             break;
-        case rt::browse::Seek::Before:
+        case vel::browse::Seek::Before:
             cursor_ = i;
             break;
         }
         return 0;
     }
-    int next(rt::browse::Entry& e) override {
+    int next(vel::browse::Entry& e) override {
         if (int rc = tick()) return rc;
-        if (cursor_ >= rows_.size()) return rt::browse::READ_END;
+        if (cursor_ >= rows_.size()) return vel::browse::READ_END;
         e = entry(rows_[cursor_++]);
         return 0;
     }
-    int previous(rt::browse::Entry& e) override {
+    int previous(vel::browse::Entry& e) override {
         if (int rc = tick()) return rc;
-        if (cursor_ == 0) return rt::browse::READ_END;
+        if (cursor_ == 0) return vel::browse::READ_END;
         e = entry(rows_[--cursor_]);
         return 0;
     }
@@ -85,7 +85,7 @@ private:
         int id;
     };
     bool less(const Row& a, const Row& b) const {
-        int c = rt::browse::comparePadded(a.key, b.key, upper_);
+        int c = vel::browse::comparePadded(a.key, b.key, upper_);
         return c < 0 || (c == 0 && a.id < b.id);
     }
     int tick() {
@@ -94,10 +94,10 @@ private:
         if (failAfter > 0) --failAfter;
         return 0;
     }
-    static rt::browse::Entry entry(const Row& r) {
+    static vel::browse::Entry entry(const Row& r) {
         return {{r.key}, r.key + '\n' + std::to_string(r.id), r.key};
     }
-    static Row parse(const rt::browse::Position& p) {
+    static Row parse(const vel::browse::Position& p) {
         auto n = p.find('\n');
         return {p.substr(0, n), std::stoi(p.substr(n + 1))};
     }

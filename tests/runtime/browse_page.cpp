@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace rt::browse;
+using namespace vel::browse;
 using browsetest::TableSource;
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace app::lists {
+namespace vel::lists {
 
 OwnCodes takeRequest() {
     OwnCodes own;
@@ -108,4 +108,4 @@ std::string_view fieldText(const std::vector<uint8_t>& image, FieldSpan f) {
     return v;
 }
 
-} // namespace app::lists
+} // namespace vel::lists

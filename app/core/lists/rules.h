@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app::lists {
+namespace vel::lists {
 
 // A window's own request and response, taken from the globals when it opens.
 struct OwnCodes {
@@ -92,4 +92,4 @@ RecordCopy mergeChanges(const RecordCopy& base, const RecordCopy& mine, const Re
 // A text field taken from a record image, blank padding removed.
 std::string_view fieldText(const std::vector<uint8_t>& image, FieldSpan f);
 
-} // namespace app::lists
+} // namespace vel::lists
