@@ -1,0 +1,1023 @@
+// EngineFile: header, page cache, placing, commit and recovery (see the header
+// for states and invariants).
+#include "file/engine_file.h"
+
+#include "keys/btree.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace twl {
+namespace {
+
+std::vector<EngineFile*>& registry() {
+    static std::vector<EngineFile*> files;
+    return files;
+}
+
+Status statusOfErrno(int e) {
+    switch (e) {
+    case 0: return {};
+    case ENOENT: return TWL_ENOTFOUND;
+    case ENOTDIR: return TWL_EPATH;
+    case ENAMETOOLONG:
+    case EISDIR: return TWL_EBADNAME;
+    case EMFILE:
+    case ENFILE: return TWL_ETOOMANY;
+    case ENOMEM: return TWL_ENOMEM;
+    default: return TWL_EACCESS;
+    }
+}
+
+uint32_t bucketOf(int32_t address) { return (uint32_t(address) & 0xFFFF) % 100; }
+
+uint32_t estimateOf(const Page* p) {
+    uint32_t e = kPageHead;
+    for (const Node* n = pagetree::first(p->root); n; n = pagetree::next(const_cast<Node*>(n)))
+        e += n->totalLen + 5 + (p->level > 0 ? 4 : 0);
+    return e;
+}
+
+} // namespace
+
+Page::~Page() { pagetree::destroyAll(root); }
+
+// ---- open / release ---------------------------------------------------------------
+
+EngineFile::EngineFile(std::unique_ptr<Io> io, const OpenOptions& opt)
+    : io_(std::move(io)), opt_(opt) {
+    id_ = io_->identity();
+    if (!opt_.password.empty()) {
+        hasCipher_ = true;
+        key_ = deriveKey(ByteSpan(reinterpret_cast<const uint8_t*>(opt_.password.data()),
+                                  opt_.password.size()));
+    }
+}
+
+EngineFile::~EngineFile() {
+    destroyAllPages();
+    auto& r = registry();
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+Status EngineFile::open(const std::string& path, const OpenOptions& opt, EngineFile** out) {
+    *out = nullptr;
+    if (path.empty()) return TWL_EBADNAME;
+    std::unique_ptr<Io> io;
+    PosixOpen how;
+    how.write = opt.write;
+    how.create = opt.create;
+    how.truncate = opt.truncate;
+    if (const int e = openPosixIo(path, how, &io)) return statusOfErrno(e);
+    return open(std::move(io), opt, out);
+}
+
+Status EngineFile::open(std::unique_ptr<Io> io, const OpenOptions& opt, EngineFile** out) {
+    *out = nullptr;
+    const FileIdentity id = io->identity();
+    for (EngineFile* f : registry()) {
+        if (f->id_ == id) {
+            ++f->uses_;
+            *out = f;
+            return {};
+        }
+    }
+    if (opt.truncate && opt.write) {
+        if (const int e = io->truncate(0)) return statusOfErrno(e);
+        if (const int e = io->flush()) return statusOfErrno(e);
+    }
+    std::unique_ptr<EngineFile> f(new EngineFile(std::move(io), opt));
+    registry().push_back(f.get());
+    if (Status st = f->openCheck(); !st) return st; // ~EngineFile leaves the registry
+    *out = f.release();
+    return {};
+}
+
+Status EngineFile::openCheck() {
+    Status st = beginAccess();
+    if (!st) return st;
+    access_ = false;
+    if (opt_.policy) opt_.policy->endAccess(*this);
+    return {};
+}
+
+Status EngineFile::release() {
+    if (uses_ > 1) {
+        --uses_;
+        return {};
+    }
+    Status st = endAccess();
+    if (st && opt_.write && !failed_) {
+        if (Status b = beginAccess(); b) {
+            st = trimToCommittedEnd();
+            access_ = false;
+            if (opt_.policy) opt_.policy->endAccess(*this);
+        }
+    }
+    delete this;
+    return st;
+}
+
+// ---- raw I/O ------------------------------------------------------------------------
+
+void EngineFile::readBytes(uint64_t pos, uint8_t* buf, size_t n) {
+    TWL_CHECK(n % 64 == 0);
+    size_t got = 0;
+    if (!io_->read(pos, buf, n, &got)) diskReadFailure();
+    if (got != n) internalError(__LINE__);
+    if (hasCipher_) decipher(key_, buf, n);
+}
+
+Status EngineFile::writeBytes(uint64_t pos, Bytes& buf) {
+    TWL_CHECK(buf.size() % 64 == 0);
+    if (!writeErr_.ok()) return writeErr_; // the commit is already lost
+    if (failed_) return failed_;
+    if (pos + buf.size() > 0xFFFFFFFFull) return writeErr_ = TWL_EACCESS;
+    if (hasCipher_) encipher(key_, buf.data(), buf.size());
+    const int e = io_->write(pos, buf.data(), buf.size());
+    if (hasCipher_) decipher(key_, buf.data(), buf.size());
+    if (e) writeErr_ = TWL_EACCESS;
+    return writeErr_;
+}
+
+Status EngineFile::flushIo() {
+    if (failed_) return failed_;
+    if (io_->flush() != 0) {
+        fail(TWL_EACCESS);
+        return failed_;
+    }
+    return {};
+}
+
+void EngineFile::fail(int code) {
+    if (!failed_) failed_ = code;
+}
+
+Status EngineFile::readHeaderAt0(FileHeader* h, bool* empty) {
+    uint64_t size = 0;
+    if (!io_->size(&size)) diskReadFailure();
+    *empty = size == 0;
+    if (size == 0) {
+        // A file of 0 bytes is a new, empty engine file.
+        FileHeader n;
+        n.pendingStart = n.pendingEnd = 0;
+        n.changeCounter = 1;
+        n.root = kNoRoot;
+        *h = n;
+        return {};
+    }
+    if (size < kHeaderSize) return TWL_ENOTTWL;
+    uint8_t buf[kHeaderSize];
+    size_t got = 0;
+    if (!io_->read(0, buf, kHeaderSize, &got)) diskReadFailure();
+    if (got != kHeaderSize) return TWL_ENOTTWL;
+    // A header never written (the first commit of a new file was cut off
+    // before its header) is the empty file it was.
+    if (std::all_of(buf, buf + kHeaderSize, [](uint8_t b) { return b == 0; })) {
+        *empty = true;
+        FileHeader n;
+        n.pendingStart = n.pendingEnd = 0;
+        n.changeCounter = 1;
+        n.root = kNoRoot;
+        *h = n;
+        return {};
+    }
+    if (hasCipher_) decipher(key_, buf, kHeaderSize);
+    if (!decodeHeader(buf, h)) return TWL_ENOTTWL;
+    return {};
+}
+
+Status EngineFile::writeHeaderAt0(const FileHeader& h) {
+    Bytes buf(kHeaderSize);
+    encodeHeader(h, buf.data());
+    return writeBytes(0, buf);
+}
+
+// ---- access ---------------------------------------------------------------------------
+
+Status EngineFile::beginAccess() {
+    if (access_) return {};
+    if (opt_.policy) {
+        if (Status st = opt_.policy->beginAccess(*this, opt_.write); !st) return st;
+    }
+    access_ = true;
+    if (haveHeader_ && !(opt_.policy && opt_.policy->shared())) return {};
+    FileHeader h;
+    bool empty = false;
+    Status st = readHeaderAt0(&h, &empty);
+    if (!st) {
+        access_ = false;
+        if (opt_.policy) opt_.policy->endAccess(*this);
+        return st;
+    }
+    if (haveHeader_ && !h.pending() && h.changeCounter <= committed_.changeCounter) return {};
+    // Another station committed (or this is the first access): start afresh.
+    destroyAllPages();
+    pendingCopies_.clear();
+    hdr_ = committed_ = h;
+    hdrDirty_ = false;
+    haveHeader_ = true;
+    if (h.pending()) {
+        st = recover();
+        if (!st) {
+            access_ = false;
+            haveHeader_ = false;
+            if (opt_.policy) opt_.policy->endAccess(*this);
+            return st;
+        }
+    }
+    return {};
+}
+
+void EngineFile::ensureAccess() {
+    if (access_) return;
+    if (!beginAccess()) internalError(__LINE__);
+}
+
+Status EngineFile::endAccess() {
+    if (!access_) return {};
+    Status st = commit();
+    access_ = false;
+    if (opt_.policy) opt_.policy->endAccess(*this);
+    return st;
+}
+
+Status EngineFile::switchToWriter() {
+    if (!opt_.write) return TWL_EACCESS;
+    if (failed_) return failed_;
+    if (opt_.policy) return opt_.policy->switchToWriter(*this);
+    return {};
+}
+
+// Walks the PendingArea of hdr_, decides the commit's fate and finishes or
+// drops it. Called with access held and an empty cache.
+Status EngineFile::recover() {
+    const uint32_t start = hdr_.pendingStart, stop = hdr_.pendingEnd;
+    uint64_t size = 0;
+    if (!io_->size(&size)) diskReadFailure();
+    if (stop > size) return TWL_ENOTTWL; // the area was flushed before it was named
+    std::unordered_map<uint32_t, uint32_t> copies;
+    FileHeader fresh;
+    bool haveFresh = false;
+    uint8_t head[64];
+    for (uint64_t pos = start; pos < stop;) {
+        readBytes(pos, head, 64);
+        const uint32_t home = getLe32(head);
+        const uint32_t stored = getLe16(head + 4);
+        uint32_t slot;
+        if (home == 0) {
+            if (stored != kHeaderSize || stop - pos < kHeaderSize) return TWL_ENOTTWL;
+            uint8_t h[kHeaderSize];
+            readBytes(pos, h, kHeaderSize);
+            if (!decodeHeader(h, &fresh)) return TWL_ENOTTWL;
+            haveFresh = true;
+            slot = kHeaderSize;
+        } else {
+            if (home < kHeaderSize || (home - kHeaderSize) % kUnit != 0) return TWL_ENOTTWL;
+            if (stored < kPageHead || stored > kMaxImage) return TWL_ENOTTWL;
+            slot = (stored + kUnit - 1) / kUnit * kUnit;
+            if (stop - pos < slot) return TWL_ENOTTWL;
+            copies[home] = uint32_t(pos);
+        }
+        pos += slot;
+    }
+    if (haveFresh) hdr_ = fresh;
+    pendingCopies_ = copies; // page reads now see the new tree
+
+    bool forward = true;
+    if (opt_.recovery) {
+        Bytes marker;
+        const uint8_t key = 0xFF;
+        if (btreeGet(*this, ByteSpan(&key, 1), &marker))
+            forward = opt_.recovery->committed(*this, marker);
+    }
+    destroyAllPages();
+    if (forward && !opt_.write) {
+        // A reader goes on through the pending copies; a writer finishes later.
+        committed_ = hdr_;
+        return {};
+    }
+    if (!forward) {
+        pendingCopies_.clear();
+        FileHeader old;
+        bool empty = false;
+        if (Status st = readHeaderAt0(&old, &empty); !st) return st;
+        old.pendingStart = old.pendingEnd = uint32_t(old.committedEnd());
+        if (opt_.write) {
+            if (Status st = writeHeaderAt0(old); !st) { fail(st.code); return st; }
+            if (Status st = flushIo(); !st) return st;
+        }
+        hdr_ = committed_ = old;
+        return {};
+    }
+    // Roll forward: every page home, flush, then the header that says nothing is pending.
+    if (opt_.policy) {
+        if (Status st = opt_.policy->lockForHomeWrites(*this); !st) return st;
+    }
+    Status st;
+    for (const auto& [home, pos] : copies) {
+        uint8_t h[64];
+        readBytes(pos, h, 64);
+        const uint32_t slot = (getLe16(h + 4) + kUnit - 1) / kUnit * kUnit;
+        Bytes img(slot);
+        readBytes(pos, img.data(), slot);
+        if (st = writeBytes(home, img); !st) break;
+    }
+    if (st) st = flushIo();
+    if (st) {
+        hdr_.pendingStart = hdr_.pendingEnd = uint32_t(hdr_.committedEnd());
+        st = writeHeaderAt0(hdr_);
+        if (st) st = flushIo();
+    }
+    if (opt_.policy) opt_.policy->unlockAfterHomeWrites(*this);
+    writeErr_ = {};
+    pendingCopies_.clear();
+    if (!st) {
+        fail(st.code);
+        return st;
+    }
+    committed_ = hdr_;
+    return {};
+}
+
+// ---- header values --------------------------------------------------------------------
+
+Status EngineFile::nextNumber(uint8_t out[4], uint32_t* value) {
+    ensureAccess();
+    const uint32_t v = hdr_.lastNumber + 1;
+    if (v >= 0x80000000u) return TWL_ETOOMANY;
+    TWL_CHECK((v >> 24) <= 253);
+    hdr_.lastNumber = v;
+    hdrDirty_ = true;
+    putBe32(out, v);
+    if (value) *value = v;
+    return {};
+}
+
+void EngineFile::setRoot(int32_t address) {
+    hdr_.root = uint32_t(address);
+    hdrDirty_ = true;
+}
+
+// ---- cache ------------------------------------------------------------------------------
+
+Page* EngineFile::lookup(int32_t address) const {
+    for (Page* p = buckets_[bucketOf(address)]; p; p = p->hashNext)
+        if (p->address == address) return p;
+    return nullptr;
+}
+
+void EngineFile::hashInsert(Page* p) {
+    Page*& head = buckets_[bucketOf(p->address)];
+    p->hashNext = head;
+    head = p;
+}
+
+void EngineFile::hashRemove(Page* p) {
+    for (Page** link = &buckets_[bucketOf(p->address)]; *link; link = &(*link)->hashNext) {
+        if (*link == p) {
+            *link = p->hashNext;
+            p->hashNext = nullptr;
+            return;
+        }
+    }
+}
+
+void EngineFile::listRemove(Page* p) {
+    if (p->dirty) {
+        if (p->prev) p->prev->next = p->next; else dirtyHead_ = p->next;
+        if (p->next) p->next->prev = p->prev;
+        --dirtyCount_;
+    } else {
+        if (p->prev) p->prev->next = p->next; else cleanHead_ = p->next;
+        if (p->next) p->next->prev = p->prev; else cleanTail_ = p->prev;
+        --cleanCount_;
+    }
+    p->prev = p->next = nullptr;
+}
+
+void EngineFile::pushClean(Page* p) {
+    p->dirty = false;
+    p->prev = nullptr;
+    p->next = cleanHead_;
+    if (cleanHead_) cleanHead_->prev = p; else cleanTail_ = p;
+    cleanHead_ = p;
+    ++cleanCount_;
+}
+
+void EngineFile::pushDirty(Page* p) {
+    p->dirty = true;
+    p->prev = nullptr;
+    p->next = dirtyHead_;
+    if (dirtyHead_) dirtyHead_->prev = p;
+    dirtyHead_ = p;
+    ++dirtyCount_;
+}
+
+void EngineFile::use(Page* p) {
+    p->lastUse = ++clock_;
+    if (!p->dirty && cleanHead_ != p) {
+        listRemove(p);
+        pushClean(p);
+    }
+}
+
+void EngineFile::detachCursors(Page* p) {
+    for (Cursor* c = p->cursors; c;) {
+        Cursor* n = c->nextInPage_;
+        c->page_ = nullptr;
+        c->node_ = nullptr;
+        c->nextInPage_ = nullptr;
+        c = n;
+    }
+    p->cursors = nullptr;
+}
+
+void EngineFile::destroyPage(Page* p) {
+    detachCursors(p);
+    hashRemove(p);
+    listRemove(p);
+    delete p;
+}
+
+void EngineFile::destroyAllPages() {
+    for (Page*& head : buckets_) {
+        while (head) destroyPage(head);
+    }
+    areas_.clear();
+}
+
+void EngineFile::evict(Page* p) {
+    destroyPage(p);
+    ++evictions_;
+}
+
+// Clean pages are kept between 20 and 100: above 100 the least recent goes;
+// below, a page goes when it has been idle four times its average use interval.
+void EngineFile::trim() {
+    while (cleanCount_ >= 20) {
+        Page* v = cleanTail_;
+        while (v && v->pins) v = v->prev;
+        if (!v) return;
+        if (cleanCount_ >= 100) {
+            evict(v);
+            continue;
+        }
+        if (v != cleanTail_) return; // a pinned page is the oldest: it does not qualify
+        const uint32_t age = clock_ - v->lastUse;
+        const uint32_t life = clock_ - v->loadTime;
+        if (age >= (life / cleanCount_) * 4) {
+            evict(v);
+            continue;
+        }
+        return;
+    }
+}
+
+Page* EngineFile::loadFromDisk(uint32_t address) {
+    trim();
+    const int k = hdr_.blockOf(address);
+    if (k == 0 || (address - hdr_.first[k]) % uint32_t(k) != 0) internalError(__LINE__);
+    const uint64_t home = homeOf(address);
+    uint64_t from = home;
+    if (!pendingCopies_.empty()) {
+        auto it = pendingCopies_.find(uint32_t(home));
+        if (it != pendingCopies_.end()) from = it->second;
+    }
+    Bytes img(size_t(k) * kUnit);
+    readBytes(from, img.data(), img.size());
+    ParsedPage parsed;
+    if (!parsePageImage(img, &parsed)) internalError(__LINE__);
+    if (parsed.home != home || parsed.entries.empty()) internalError(__LINE__);
+    std::vector<Node*> nodes;
+    nodes.reserve(parsed.entries.size());
+    auto page = std::make_unique<Page>();
+    for (size_t i = 0; i < parsed.entries.size(); ++i) {
+        const EntryView& e = parsed.entries[i];
+        if (i > 0 && compareKeys(parsed.entries[i - 1].key(), e.key()) >= 0) {
+            for (Node* n : nodes) Node::destroy(n);
+            internalError(__LINE__);
+        }
+        nodes.push_back(Node::make(e.key(), e.data(), parsed.level > 0 ? parsed.children[i] : 0));
+    }
+    page->root = pagetree::build(nodes, 0, nodes.size(), nullptr);
+    page->address = int32_t(address);
+    page->file = this;
+    page->level = parsed.level;
+    page->estimate = estimateOf(page.get());
+    page->loadTime = page->lastUse = ++clock_;
+    Page* p = page.release();
+    hashInsert(p);
+    pushClean(p);
+    ++loads_;
+    return p;
+}
+
+PageRef EngineFile::loadPage(uint32_t address, uint8_t expectLevel) {
+    ensureAccess();
+    Page* p = lookup(int32_t(address));
+    if (p) {
+        use(p);
+    } else {
+        if (int32_t(address) < 0) internalError(__LINE__); // a new page is never evicted
+        p = loadFromDisk(address);
+    }
+    if (p->level != expectLevel) internalError(__LINE__);
+    return PageRef(p);
+}
+
+PageRef EngineFile::rootPage(bool create) {
+    ensureAccess();
+    if (hdr_.root != kNoRoot) {
+        Page* p = lookup(int32_t(hdr_.root));
+        if (p) {
+            use(p);
+            return PageRef(p);
+        }
+        if (int32_t(hdr_.root) < 0) internalError(__LINE__);
+        p = loadFromDisk(hdr_.root);
+        if (p->level > kMaxLevel) internalError(__LINE__);
+        return PageRef(p);
+    }
+    if (!create) return {};
+    PageRef p = newPage(0);
+    Node* min = Node::make({}, {});
+    pagetree::insert(&p->root, min);
+    p->estimate = kPageHead + 5;
+    setRoot(p->address);
+    return p;
+}
+
+PageRef EngineFile::newPage(uint8_t level) {
+    auto* p = new Page;
+    p->address = nextTemp_--;
+    p->file = this;
+    p->level = level;
+    p->loadTime = p->lastUse = ++clock_;
+    p->saved = true; // new since any savepoint: rollback simply drops it
+    hashInsert(p);
+    pushDirty(p);
+    return PageRef(p);
+}
+
+void EngineFile::touch(Page* p) {
+    if (sp_.active && !p->saved && !committing_) savePage(p);
+    if (!p->dirty) {
+        listRemove(p);
+        pushDirty(p);
+    }
+}
+
+void EngineFile::dropEmptied(PageRef& ref) {
+    Page* p = ref.get();
+    ref = PageRef();
+    TWL_CHECK(p->root == nullptr && p->pins == 0);
+    if (p->address >= 0) freed_.push_back(uint32_t(p->address));
+    destroyPage(p);
+}
+
+CacheStats EngineFile::cacheStats() const { return {cleanCount_, dirtyCount_, loads_, evictions_}; }
+
+bool EngineFile::readSlot(uint32_t address, Bytes* image) {
+    const int k = hdr_.blockOf(address);
+    if (k == 0 || (address - hdr_.first[k]) % uint32_t(k) != 0) return false;
+    image->assign(size_t(k) * kUnit, 0);
+    size_t got = 0;
+    uint64_t from = homeOf(address);
+    auto it = pendingCopies_.find(uint32_t(from));
+    if (it != pendingCopies_.end()) from = it->second;
+    if (!io_->read(from, image->data(), image->size(), &got) || got != image->size()) return false;
+    if (hasCipher_) decipher(key_, image->data(), image->size());
+    return true;
+}
+
+void EngineFile::dropCache() {
+    destroyAllPages();
+    pendingCopies_.clear();
+    freed_.clear();
+}
+
+void EngineFile::discardChanges() {
+    destroyAllPages();
+    freed_.clear();
+    homeLater_.clear();
+    phase1Done_ = false;
+    hdr_ = committed_;
+    hdrDirty_ = false;
+    nextTemp_ = -2;
+    writeErr_ = {};
+    if (sp_.active) rebaseSavepoint();
+}
+
+// ---- savepoint ------------------------------------------------------------------------
+
+void EngineFile::rebaseSavepoint() {
+    sp_.hdr = hdr_;
+    sp_.hdrDirty = hdrDirty_;
+    sp_.nextTemp = nextTemp_;
+    sp_.freed = freed_.size();
+    sp_.pages.clear();
+    for (Page* head : buckets_)
+        for (Page* p = head; p; p = p->hashNext) p->saved = false;
+}
+
+void EngineFile::beginSavepoint() {
+    TWL_CHECK(!sp_.active);
+    sp_.active = true;
+    rebaseSavepoint();
+}
+
+void EngineFile::releaseSavepoint() {
+    if (!sp_.active) return;
+    sp_.pages.clear();
+    sp_.active = false;
+    for (Page* head : buckets_)
+        for (Page* p = head; p; p = p->hashNext) p->saved = false;
+}
+
+void EngineFile::savePage(Page* p) {
+    p->saved = true;
+    if (p->address <= sp_.nextTemp) return; // made after the savepoint
+    SavedPage s;
+    s.address = p->address;
+    s.wasDirty = p->dirty;
+    s.level = p->level;
+    if (p->dirty) {
+        for (Node* n = pagetree::first(p->root); n; n = pagetree::next(n))
+            s.entries.push_back({Bytes(n->bytes(), n->bytes() + n->totalLen), {n->keyLen, n->child}});
+    }
+    sp_.pages.push_back(std::move(s));
+}
+
+void EngineFile::rollbackSavepoint() {
+    if (!sp_.active) return;
+    // Pages changed or made since the savepoint go; those that were dirty then come back.
+    std::vector<Page*> drop;
+    for (Page* head : buckets_)
+        for (Page* p = head; p; p = p->hashNext)
+            if (p->saved || p->address <= sp_.nextTemp) drop.push_back(p);
+    for (Page* p : drop) {
+        TWL_CHECK(p->pins == 0);
+        destroyPage(p);
+    }
+    for (SavedPage& s : sp_.pages) {
+        if (!s.wasDirty) continue;
+        auto* p = new Page;
+        p->address = s.address;
+        p->file = this;
+        p->level = s.level;
+        std::vector<Node*> nodes;
+        for (auto& [bytes, kc] : s.entries) {
+            ByteSpan b(bytes);
+            nodes.push_back(Node::make(b.first(kc.first), b.subspan(kc.first), kc.second));
+        }
+        p->root = pagetree::build(nodes, 0, nodes.size(), nullptr);
+        p->estimate = estimateOf(p);
+        p->loadTime = p->lastUse = ++clock_;
+        hashInsert(p);
+        pushDirty(p);
+    }
+    hdr_ = sp_.hdr;
+    hdrDirty_ = sp_.hdrDirty;
+    nextTemp_ = sp_.nextTemp;
+    freed_.resize(std::min(freed_.size(), sp_.freed));
+    sp_.pages.clear();
+    sp_.active = false;
+    for (Page* head : buckets_)
+        for (Page* p = head; p; p = p->hashNext) p->saved = false;
+}
+
+// ---- placing --------------------------------------------------------------------------
+
+uint32_t EngineFile::unitsOf(Page* p) {
+    auto it = areas_.find(p);
+    if (it == areas_.end()) {
+        std::vector<EntryView> views;
+        views.reserve(p->count());
+        for (Node* n = pagetree::first(p->root); n; n = pagetree::next(n))
+            views.push_back({n->all(), n->keyLen});
+        Bytes area;
+        area.reserve(p->estimate);
+        encodeEntries(views, &area);
+        const uint32_t head = kPageHead + (p->level > 0 ? 4 * p->count() : 0);
+        AreaChoice c = chooseArea(area, head);
+        if (c.uncompressedSize > p->estimate || c.units > uint32_t(kClasses)) internalError(__LINE__);
+        it = areas_.emplace(p, std::move(c)).first;
+    }
+    return it->second.units;
+}
+
+// The index page entry that points at p (whose address is `from`).
+Page* EngineFile::parentOf(Page* p, int32_t from, Node** entry) {
+    Node* f = pagetree::first(p->root);
+    TWL_CHECK(f != nullptr);
+    const Bytes key(f->key().begin(), f->key().end());
+    PageRef at = rootPage(false);
+    TWL_CHECK(at && at->level > p->level);
+    while (true) {
+        Node* e = pagetree::floor(at->root, key, false);
+        TWL_CHECK(e != nullptr);
+        if (at->level == p->level + 1) {
+            TWL_CHECK(e->child == uint32_t(from));
+            *entry = e;
+            return at.get();
+        }
+        at = loadPage(e->child, uint8_t(at->level - 1));
+    }
+}
+
+void EngineFile::readdress(Page* p, int32_t to) {
+    const int32_t from = p->address;
+    if (from == to) return;
+    TWL_CHECK(lookup(to) == nullptr);
+    PageRef hold(p);
+    touch(p);
+    if (hdr_.root == uint32_t(from)) {
+        hdr_.root = uint32_t(to);
+    } else {
+        Node* e = nullptr;
+        Page* parent = parentOf(p, from, &e);
+        touch(parent);
+        e->child = uint32_t(to);
+    }
+    hashRemove(p);
+    p->address = to;
+    hashInsert(p);
+    hdrDirty_ = true;
+}
+
+void EngineFile::readdressAt(uint32_t from, uint32_t to) {
+    Page* p = lookup(int32_t(from));
+    if (!p) p = loadFromDisk(from);
+    readdress(p, int32_t(to));
+}
+
+void EngineFile::freeSlot(uint32_t address, int g) {
+    const uint32_t last = hdr_.end[g] - uint32_t(g);
+    if (last != address) readdressAt(last, address);
+    hdr_.end[g] -= uint32_t(g);
+    hdrDirty_ = true;
+}
+
+void EngineFile::makeRoomBehind(int d, uint32_t c) {
+    if (d == kClasses) return;
+    auto& first = hdr_.first;
+    auto& end = hdr_.end;
+    const uint32_t gap = first[d + 1] - end[d];
+    if (gap >= c) return;
+    const uint32_t e = uint32_t(d + 1);
+    if (end[d + 1] - first[d + 1] <= e) {
+        const uint32_t need = c - gap;
+        makeRoomBehind(d + 1, need);
+        if (end[d + 1] > first[d + 1]) readdressAt(first[d + 1], first[d + 1] + need);
+        first[d + 1] += need;
+        end[d + 1] += need;
+    } else {
+        makeRoomBehind(d + 1, e);
+        readdressAt(first[d + 1], end[d + 1]);
+        first[d + 1] += e;
+        end[d + 1] += e;
+    }
+}
+
+bool EngineFile::makeRoomInFront(int c, uint32_t d) {
+    if (c == 0) return false;
+    auto& first = hdr_.first;
+    auto& end = hdr_.end;
+    const uint32_t gap = first[c + 1] - end[c];
+    if (gap >= d) return true;
+    const uint32_t k = uint32_t(c);
+    const uint32_t units = k * ((d - gap + k - 1) / k);
+    if (!makeRoomInFront(c - 1, units)) return false;
+    while (first[c + 1] - end[c] < d) {
+        if (end[c] > first[c]) readdressAt(end[c] - k, first[c] - k);
+        first[c] -= k;
+        end[c] -= k;
+    }
+    return true;
+}
+
+void EngineFile::placePage(Page* p, uint32_t k) {
+    const int g = p->address < 0 ? 0 : hdr_.blockOf(uint32_t(p->address));
+    if (g != 0) {
+        const uint32_t old = uint32_t(p->address);
+        readdress(p, nextTemp_--);
+        freeSlot(old, g);
+    }
+    uint32_t slot;
+    if (makeRoomInFront(int(k) - 1, k)) {
+        hdr_.first[k] -= k;
+        slot = hdr_.first[k];
+    } else {
+        makeRoomBehind(int(k), k);
+        slot = hdr_.end[k];
+        hdr_.end[k] += k;
+    }
+    readdress(p, int32_t(slot));
+}
+
+void EngineFile::placeAll() {
+    // Slots of emptied pages first, highest first, so that the last slot of a
+    // block is always a live page or the one being freed.
+    std::sort(freed_.begin(), freed_.end(), std::greater<>());
+    for (uint32_t a : freed_) {
+        const int g = hdr_.blockOf(a);
+        TWL_CHECK(g != 0);
+        freeSlot(a, g);
+    }
+    freed_.clear();
+    while (true) {
+        std::vector<Page*> dirty;
+        for (Page* p = dirtyHead_; p; p = p->next) dirty.push_back(p);
+        bool moved = false;
+        for (Page* p : dirty) {
+            const uint32_t k = unitsOf(p);
+            const int g = p->address < 0 ? 0 : hdr_.blockOf(uint32_t(p->address));
+            if (uint32_t(g) == k) continue;
+            placePage(p, k);
+            moved = true;
+        }
+        if (!moved && dirty.size() == dirtyCount_) break;
+    }
+}
+
+void EngineFile::compact() {
+    auto& first = hdr_.first;
+    auto& end = hdr_.end;
+    for (uint32_t k = 2; k <= uint32_t(kClasses); ++k) {
+        const uint32_t size = end[k] - first[k];
+        if (size > k) {
+            while (first[k] - end[k - 1] >= k) {
+                readdressAt(end[k] - k, first[k] - k);
+                first[k] -= k;
+                end[k] -= k;
+            }
+        } else if (first[k] > end[k - 1]) {
+            if (size > 0) readdressAt(first[k], end[k - 1]);
+            first[k] = end[k - 1];
+            end[k] = end[k - 1] + size;
+        }
+    }
+}
+
+// ---- commit ---------------------------------------------------------------------------
+
+Status EngineFile::commit() {
+    Status st = commitPhase1();
+    if (!st) return st;
+    return commitPhase2();
+}
+
+Status EngineFile::commitPhase1() {
+    if (failed_) return failed_;
+    if (!dirty()) return {};
+    if (!opt_.write) return TWL_EACCESS;
+    ensureAccess();
+    TWL_CHECK(!phase1Done_);
+    const uint64_t oldEnd = committed_.committedEnd();
+    areas_.clear();
+    committing_ = true;
+    placeAll();
+    compact();
+    committing_ = false;
+    // Images only now: every address of this commit is final.
+    std::vector<std::pair<Page*, Bytes>> images;
+    for (Page* p = dirtyHead_; p; p = p->next) {
+        TWL_CHECK(p->address >= 0);
+        const uint32_t k = unitsOf(p);
+        TWL_CHECK(hdr_.blockOf(uint32_t(p->address)) == int(k));
+        std::vector<uint32_t> children;
+        if (p->level > 0)
+            for (Node* n = pagetree::first(p->root); n; n = pagetree::next(n)) {
+                TWL_CHECK(int32_t(n->child) >= 0);
+                children.push_back(n->child);
+            }
+        TWL_CHECK(p->estimate <= 0xFFFF);
+        images.emplace_back(p, buildImage(uint32_t(homeOf(uint32_t(p->address))),
+                                          uint16_t(p->estimate), p->level, children, areas_[p]));
+    }
+    areas_.clear();
+    const uint64_t newEnd = hdr_.committedEnd();
+    const uint64_t pendingStart = std::max(oldEnd, newEnd);
+    uint64_t pendingEnd = pendingStart;
+    for (auto& [p, img] : images)
+        if (homeOf(uint32_t(p->address)) < oldEnd) pendingEnd += img.size();
+    if (pendingEnd + kHeaderSize > 0xFFFFFF00ull) {
+        discardChanges();
+        return TWL_EACCESS; // the file would pass 4 GiB
+    }
+    ++hdr_.changeCounter;
+    hdr_.pendingStart = hdr_.pendingEnd = uint32_t(pendingStart);
+    writeErr_ = {};
+    homeLater_.clear();
+    uint64_t at = pendingStart;
+    Status st;
+    for (auto& [p, img] : images) {
+        const uint64_t home = homeOf(uint32_t(p->address));
+        if (home >= oldEnd) {
+            st = writeBytes(home, img); // beyond the committed file: straight home
+        } else {
+            st = writeBytes(at, img);
+            at += img.size();
+            homeLater_.emplace_back(home, std::move(img));
+        }
+        if (!st) break;
+    }
+    Bytes hbuf(kHeaderSize);
+    if (st) {
+        encodeHeader(hdr_, hbuf.data());
+        st = writeBytes(at, hbuf);
+        at += kHeaderSize;
+    }
+    if (!st) {
+        discardChanges();
+        return st;
+    }
+    if (st = flushIo(); !st) {
+        discardChanges();
+        return st;
+    }
+    // The commit point: the old header, naming the pending area.
+    FileHeader mark = committed_;
+    mark.pendingStart = uint32_t(pendingStart);
+    mark.pendingEnd = uint32_t(at);
+    st = writeHeaderAt0(mark);
+    if (st) st = flushIo();
+    if (!st) {
+        // Whether the header reached the disk is unknown: only a reopen can tell.
+        fail(st.code);
+        discardChanges();
+        return failed_;
+    }
+    // Pages stay cached as clean: their content is what the disk now holds.
+    while (dirtyHead_) {
+        Page* p = dirtyHead_;
+        listRemove(p);
+        pushClean(p);
+    }
+    phase1Done_ = true;
+    return {};
+}
+
+Status EngineFile::commitPhase2() {
+    if (!phase1Done_) return failed_ ? Status(failed_) : Status();
+    phase1Done_ = false;
+    Status st;
+    bool locked = false;
+    if (opt_.policy) {
+        st = opt_.policy->lockForHomeWrites(*this);
+        locked = st.ok();
+    }
+    if (st)
+        for (auto& [home, img] : homeLater_) {
+            if (st = writeBytes(home, img); !st) break;
+        }
+    if (st) st = flushIo();
+    hdr_.pendingStart = hdr_.pendingEnd = uint32_t(hdr_.committedEnd());
+    if (st) st = writeHeaderAt0(hdr_);
+    if (st) st = flushIo();
+    if (locked) opt_.policy->unlockAfterHomeWrites(*this);
+    homeLater_.clear();
+    writeErr_ = {};
+    if (!st) {
+        // Past the commit point: the next open rolls the change forward.
+        fail(st.code);
+        return failed_;
+    }
+    committed_ = hdr_;
+    hdrDirty_ = false;
+    nextTemp_ = -2;
+    if (sp_.active) rebaseSavepoint();
+    return {};
+}
+
+Status EngineFile::resetPending() {
+    if (!phase1Done_) return {};
+    phase1Done_ = false;
+    homeLater_.clear();
+    discardChanges();
+    FileHeader h = committed_;
+    h.pendingStart = h.pendingEnd = uint32_t(h.committedEnd());
+    Status st = writeHeaderAt0(h);
+    if (st) st = flushIo();
+    writeErr_ = {};
+    if (!st) {
+        fail(st.code);
+        return failed_;
+    }
+    hdr_ = committed_ = h;
+    return {};
+}
+
+Status EngineFile::trimToCommittedEnd() {
+    if (!opt_.write || failed_ || !access_ || hdr_.pending() || dirty() || phase1Done_) return {};
+    const uint64_t target = std::max<uint64_t>(committed_.committedEnd(), committed_.pendingEnd);
+    uint64_t size = 0;
+    if (!io_->size(&size)) return TWL_EACCESS;
+    if (size <= target) return {};
+    if (io_->truncate(target) != 0) return TWL_EACCESS;
+    return {};
+}
+
+} // namespace twl

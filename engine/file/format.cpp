@@ -1,0 +1,374 @@
+// Header, page image, run-length and cipher coding: bytes in, bytes out.
+#include "file/format.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace twl {
+
+uint64_t FileHeader::committedEnd() const {
+    for (int k = kClasses; k >= 1; --k)
+        if (end[k] > first[k]) return homeOf(end[k]);
+    return kHeaderSize;
+}
+
+int FileHeader::blockOf(uint32_t address) const {
+    for (int k = 1; k <= kClasses; ++k)
+        if (first[k] <= address && address < end[k]) return k;
+    return 0;
+}
+
+void encodeHeader(const FileHeader& h, uint8_t out[kHeaderSize]) {
+    std::memset(out, 0, kHeaderSize);
+    putLe32(out + 0, 0);
+    putLe16(out + 4, kHeaderSize);
+    putLe32(out + 6, h.pendingStart);
+    putLe32(out + 10, h.pendingEnd);
+    std::memcpy(out + 14, kSignature, 4);
+    putBe32(out + 20, h.lastNumber);
+    putLe32(out + 24, h.changeCounter);
+    putLe32(out + 28, h.root);
+    for (int k = 0; k < 60; ++k) {
+        putLe32(out + 32 + 4 * k, h.first[k]);
+        putLe32(out + 272 + 4 * k, h.end[k]);
+    }
+}
+
+bool hasSignature(const uint8_t in[kHeaderSize]) { return std::memcmp(in + 14, kSignature, 4) == 0; }
+
+bool decodeHeader(const uint8_t in[kHeaderSize], FileHeader* h) {
+    if (!hasSignature(in)) return false;
+    if (getLe32(in) != 0 || getLe16(in + 4) != kHeaderSize) return false;
+    FileHeader r;
+    r.pendingStart = getLe32(in + 6);
+    r.pendingEnd = getLe32(in + 10);
+    r.lastNumber = getBe32(in + 20);
+    r.changeCounter = getLe32(in + 24);
+    r.root = getLe32(in + 28);
+    for (int k = 0; k < 60; ++k) {
+        r.first[k] = getLe32(in + 32 + 4 * k);
+        r.end[k] = getLe32(in + 272 + 4 * k);
+    }
+    if (r.first[0] != 0 || r.end[0] != 0) return false;
+    // Slots must stay addressable by 32-bit byte positions.
+    constexpr uint32_t maxUnits = (0xFFFFFFFFu - kHeaderSize) / kUnit;
+    uint32_t prevEnd = 0;
+    for (int k = 1; k <= kClasses; ++k) {
+        if (r.first[k] > r.end[k] || r.end[k] > maxUnits) return false;
+        if ((r.end[k] - r.first[k]) % uint32_t(k) != 0) return false;
+        if (r.first[k] < prevEnd) return false;
+        prevEnd = r.end[k];
+    }
+    if (r.pendingStart > r.pendingEnd) return false;
+    if (r.pending() && (r.pendingStart < kHeaderSize || (r.pendingEnd - r.pendingStart) % kUnit != 0 ||
+                        r.pendingStart % 64 != 0))
+        return false;
+    if (r.root != kNoRoot) {
+        const int k = r.blockOf(r.root);
+        if (k == 0 || (r.root - r.first[k]) % uint32_t(k) != 0) return false;
+    }
+    *h = r;
+    return true;
+}
+
+// ---- run-length coding ---------------------------------------------------------
+
+namespace {
+void putVarint(Bytes* out, size_t v) {
+    while (v >= 0x80) {
+        out->push_back(uint8_t(v | 0x80));
+        v >>= 7;
+    }
+    out->push_back(uint8_t(v));
+}
+
+bool getVarint(ByteSpan s, size_t* pos, size_t* v) {
+    size_t r = 0;
+    for (int shift = 0; shift < 28; shift += 7) {
+        if (*pos >= s.size()) return false;
+        const uint8_t b = s[(*pos)++];
+        r |= size_t(b & 0x7F) << shift;
+        if (!(b & 0x80)) {
+            *v = r;
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+Bytes rleCompress(ByteSpan d) {
+    Bytes out;
+    const size_t n = d.size();
+    size_t lit = 0; // start of the literal not yet written
+    bool anyRun = false;
+    size_t i = 0;
+    while (i < n) {
+        size_t j = i + 1;
+        while (j < n && d[j] == d[i]) ++j;
+        const size_t run = j - i;
+        if (run >= 4) {
+            anyRun = true;
+            putVarint(&out, i - lit + 1);
+            out.insert(out.end(), d.begin() + lit, d.begin() + i + 1);
+            putVarint(&out, run - 1);
+            lit = j;
+        }
+        i = j;
+    }
+    if (!anyRun) return {};
+    putVarint(&out, n - lit);
+    out.insert(out.end(), d.begin() + lit, d.end());
+    return out;
+}
+
+bool rleDecompress(ByteSpan s, size_t outSize, Bytes* out) {
+    out->clear();
+    out->reserve(outSize);
+    size_t pos = 0;
+    while (true) {
+        size_t lit = 0;
+        if (!getVarint(s, &pos, &lit)) return false;
+        if (lit > outSize - out->size() || lit > s.size() - pos) return false;
+        out->insert(out->end(), s.begin() + pos, s.begin() + pos + lit);
+        pos += lit;
+        if (out->size() == outSize) break;
+        if (lit == 0) return false; // a repeat needs a byte to repeat
+        size_t rep = 0;
+        if (!getVarint(s, &pos, &rep)) return false;
+        if (rep == 0 || rep > outSize - out->size()) return false;
+        out->insert(out->end(), rep, out->back());
+        if (out->size() == outSize) {
+            // The encoder ends a trailing run with a literal count of 0.
+            if (pos < s.size()) {
+                size_t last = 0;
+                if (!getVarint(s, &pos, &last) || last != 0) return false;
+            }
+            break;
+        }
+    }
+    return pos == s.size();
+}
+
+// ---- entries and images --------------------------------------------------------
+
+int compareKeys(ByteSpan a, ByteSpan b) {
+    const size_t n = std::min(a.size(), b.size());
+    if (n) {
+        const int c = std::memcmp(a.data(), b.data(), n);
+        if (c) return c < 0 ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+void encodeEntries(std::span<const EntryView> entries, Bytes* area) {
+    const EntryView* prev = nullptr;
+    for (const EntryView& e : entries) {
+        const size_t total = e.bytes.size();
+        size_t shared = 0;
+        uint8_t flags = 0;
+        if (!prev) {
+            flags = 0xC0;
+        } else {
+            const size_t lim = std::min<size_t>({63, total, prev->bytes.size()});
+            while (shared < lim && e.bytes[shared] == prev->bytes[shared]) ++shared;
+            if (total != prev->bytes.size()) flags |= 0x80;
+            if (e.keyLen != prev->keyLen) flags |= 0x40;
+        }
+        area->push_back(uint8_t(flags | shared));
+        uint8_t b[2];
+        if (flags & 0x80) {
+            putLe16(b, uint16_t(total));
+            area->insert(area->end(), b, b + 2);
+        }
+        if (flags & 0x40) {
+            putLe16(b, e.keyLen);
+            area->insert(area->end(), b, b + 2);
+        }
+        area->insert(area->end(), e.bytes.begin() + shared, e.bytes.end());
+        prev = &e;
+    }
+}
+
+AreaChoice chooseArea(const Bytes& area, uint32_t headLen) {
+    AreaChoice c;
+    c.uncompressedSize = headLen + uint32_t(area.size());
+    Bytes z = rleCompress(area);
+    const auto up = [](uint32_t v) { return (v + kUnit - 1) / kUnit * kUnit; };
+    if (!z.empty() && up(headLen + uint32_t(z.size())) < up(c.uncompressedSize)) {
+        c.compressed = true;
+        c.storedSize = headLen + uint32_t(z.size());
+        c.stored = std::move(z);
+    } else {
+        c.storedSize = c.uncompressedSize;
+        c.stored = area;
+    }
+    c.units = up(c.storedSize) / kUnit;
+    return c;
+}
+
+Bytes buildImage(uint32_t home, uint16_t estimate, uint8_t level,
+                 std::span<const uint32_t> children, const AreaChoice& area) {
+    if (area.units < 1 || area.units > uint32_t(kClasses) || area.uncompressedSize > 0xFFFF)
+        internalError(__LINE__);
+    Bytes img(size_t(area.units) * kUnit, uint8_t(kFillByte));
+    putLe32(img.data(), home);
+    putLe16(img.data() + 4, uint16_t(area.storedSize));
+    putLe16(img.data() + 6, uint16_t(area.uncompressedSize));
+    putLe16(img.data() + 8, estimate);
+    putLe16(img.data() + 10, uint16_t(children.empty() ? 0 : children.size()));
+    img[12] = level;
+    size_t at = kPageHead;
+    for (uint32_t c : children) {
+        putLe32(img.data() + at, c);
+        at += 4;
+    }
+    std::memcpy(img.data() + at, area.stored.data(), area.stored.size());
+    return img;
+}
+
+bool parsePageImage(ByteSpan img, ParsedPage* out) {
+    if (img.size() < kUnit || img.size() > kMaxImage || img.size() % kUnit) return false;
+    ParsedPage& p = *out;
+    p.home = getLe32(img.data());
+    p.storedSize = getLe16(img.data() + 4);
+    p.uncompressedSize = getLe16(img.data() + 6);
+    p.estimate = getLe16(img.data() + 8);
+    const uint32_t count = getLe16(img.data() + 10);
+    p.level = img[12];
+    if (p.level > kMaxLevel) return false;
+    if (p.storedSize < kPageHead || p.storedSize > img.size()) return false;
+    // The slot is the smallest class that holds the stored image.
+    if ((p.storedSize + kUnit - 1) / kUnit != img.size() / kUnit) return false;
+    if (p.uncompressedSize < p.storedSize) return false;
+    const uint32_t head = kPageHead + (p.level > 0 ? 4 * count : 0);
+    if (head > p.storedSize) return false;
+    p.children.clear();
+    if (p.level > 0)
+        for (uint32_t i = 0; i < count; ++i) p.children.push_back(getLe32(img.data() + kPageHead + 4 * i));
+    const size_t areaLen = p.uncompressedSize - head;
+    ByteSpan stored = img.subspan(head, p.storedSize - head);
+    if (p.storedSize == p.uncompressedSize) {
+        p.store.assign(stored.begin(), stored.end());
+    } else if (!rleDecompress(stored, areaLen, &p.store)) {
+        return false;
+    }
+    // Entries: each is at least one flags byte, so count is bounded by the area.
+    if (count > areaLen) return false;
+    p.entries.clear();
+    p.entries.reserve(count);
+    // Prefix-compressed entries are expanded into a second buffer so that every
+    // entry is one contiguous span.
+    Bytes flat;
+    std::vector<std::pair<size_t, size_t>> spans; // offset, total
+    std::vector<uint16_t> keyLens;
+    flat.reserve(areaLen + count * 8);
+    size_t pos = 0, prevOff = 0, prevTotal = 0;
+    uint16_t prevKey = 0;
+    const ByteSpan a(p.store);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (pos >= a.size()) return false;
+        const uint8_t flags = a[pos++];
+        const size_t shared = flags & 0x3F;
+        size_t total = prevTotal, keyLen = prevKey;
+        if (i == 0 && (flags & 0xC0) != 0xC0) return false;
+        if (flags & 0x80) {
+            if (a.size() - pos < 2) return false;
+            total = getLe16(&a[pos]);
+            pos += 2;
+        }
+        if (flags & 0x40) {
+            if (a.size() - pos < 2) return false;
+            keyLen = getLe16(&a[pos]);
+            pos += 2;
+        }
+        if (total > kMaxEntry || keyLen > total) return false;
+        if (shared > std::min<size_t>({63, total, i == 0 ? 0 : prevTotal})) return false;
+        const size_t own = total - shared;
+        if (a.size() - pos < own) return false;
+        const size_t off = flat.size();
+        flat.insert(flat.end(), flat.begin() + prevOff, flat.begin() + prevOff + shared);
+        flat.insert(flat.end(), a.begin() + pos, a.begin() + pos + own);
+        pos += own;
+        spans.emplace_back(off, total);
+        keyLens.push_back(uint16_t(keyLen));
+        prevOff = off;
+        prevTotal = total;
+        prevKey = uint16_t(keyLen);
+    }
+    if (pos != a.size()) return false;
+    p.store = std::move(flat);
+    for (uint32_t i = 0; i < count; ++i)
+        p.entries.push_back({ByteSpan(p.store).subspan(spans[i].first, spans[i].second), keyLens[i]});
+    return true;
+}
+
+// ---- cipher ---------------------------------------------------------------------------
+
+namespace {
+// The key schedule's fixed permutation of 0..63 (engine/FORMAT.md).
+constexpr int permute(int i) { return (i * 37 + 11) & 63; }
+
+void loadWords(const uint8_t* p, uint32_t w[16]) {
+    for (int i = 0; i < 16; ++i) w[i] = getLe32(p + 4 * i);
+}
+void storeWords(const uint32_t w[16], uint8_t* p) {
+    for (int i = 0; i < 16; ++i) putLe32(p + 4 * i, w[i]);
+}
+void encBlock(const uint32_t* k, uint32_t* b) {
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t K = k[i], X = b[i], j = K % 16, Y = b[j];
+        b[j] = K + ((K & Y) | (X & ~K));
+        b[i] = K + ((K & X) | (Y & ~K));
+    }
+}
+void decBlock(const uint32_t* k, uint32_t* b) {
+    for (int i = 15; i >= 0; --i) {
+        const uint32_t K = k[i], j = K % 16, X = b[i], Y = b[j];
+        b[i] = (K & (X - K)) | ((Y - K) & ~K);
+        b[j] = (K & (Y - K)) | ((X - K) & ~K);
+    }
+}
+} // namespace
+
+CipherKey deriveKey(std::span<const uint8_t> password) {
+    // The password with its terminating zero, walked cyclically from its second byte.
+    Bytes seq(password.begin(), password.end());
+    seq.push_back(0);
+    uint8_t key[64] = {};
+    size_t at = seq.size() > 1 ? 1 : 0;
+    for (int i = 0; i < 64; ++i) {
+        key[permute(i)] = uint8_t(i + seq[at]);
+        at = (at + 1) % seq.size();
+    }
+    CipherKey k;
+    for (int round = 0; round < 2; ++round) {
+        uint32_t w[16], kw[16];
+        loadWords(key, w);
+        std::memcpy(kw, w, sizeof kw);
+        encBlock(kw, w);
+        storeWords(w, key);
+    }
+    loadWords(key, k.words.data());
+    return k;
+}
+
+void encipher(const CipherKey& k, uint8_t* buf, size_t n) {
+    for (size_t off = 0; off + 64 <= n; off += 64) {
+        uint32_t w[16];
+        loadWords(buf + off, w);
+        encBlock(k.words.data(), w);
+        storeWords(w, buf + off);
+    }
+}
+
+void decipher(const CipherKey& k, uint8_t* buf, size_t n) {
+    for (size_t off = 0; off + 64 <= n; off += 64) {
+        uint32_t w[16];
+        loadWords(buf + off, w);
+        decBlock(k.words.data(), w);
+        storeWords(w, buf + off);
+    }
+}
+
+} // namespace twl

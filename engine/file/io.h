@@ -1,0 +1,118 @@
+// The I/O object of one physical engine file, behind one small interface so
+// that tests can replace it (MemIo below fails or stops at the n-th write,
+// fails a flush, and plays power loss).
+//
+// Contract of every implementation:
+// - Positions and lengths are in bytes; the engine only ever asks for whole
+//   multiples of 64 (PageIo checks that; Io itself does not care).
+// - read() fills `got` with what the file held (fewer bytes at its end); an
+//   operating-system error returns false.
+// - write() returns 0 or an errno value; a short write that cannot go on is EIO.
+// - flush() makes everything written so far durable (fdatasync); 0 or errno.
+//   A failed flush leaves the outcome of the writes since the last good flush
+//   unknown: the engine never retries it (EngineFile goes to its failed state).
+// - lock() is a non-waiting region lock; it returns 0 (granted), EAGAIN
+//   (held by another opener), ENOTSUP (the system has no region locks) or
+//   another errno. Two opens of one file conflict like two stations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace twl {
+
+// Identity of one physical file (device + inode for POSIX files, the store
+// for memory files): files with equal identities share one EngineFile.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+enum class LockMode { Unlock, Shared, Exclusive };
+
+class Io {
+public:
+    virtual ~Io() = default;
+    virtual bool read(uint64_t pos, void* buf, size_t n, size_t* got) = 0;
+    virtual int write(uint64_t pos, const void* buf, size_t n) = 0;
+    virtual int flush() = 0;
+    virtual bool size(uint64_t* out) = 0;
+    virtual int truncate(uint64_t size) = 0;
+    virtual int lock(uint64_t start, uint64_t len, LockMode mode) = 0;
+    virtual FileIdentity identity() const = 0;
+    // The name given at open (for messages and the file's registry).
+    virtual const std::string& name() const = 0;
+};
+
+struct PosixOpen {
+    bool write = true;    // O_RDWR, else O_RDONLY
+    bool create = false;  // create the file when missing
+    bool truncate = false; // set its size to 0 after opening
+};
+
+// Opens `path` (O_CLOEXEC). A file that was created (or truncated) is made
+// durable with its folder (fsync of the directory). Returns 0 or errno
+// (ENOENT when missing and not created).
+int openPosixIo(const std::string& path, const PosixOpen& how, std::unique_ptr<Io>* out);
+
+// ---- test I/O -------------------------------------------------------------
+
+// What survives a "power loss" of the sectors written since the last flush.
+enum class PowerLoss {
+    KeepAll,  // the disk had written everything (same as a process kill)
+    DropAll,  // nothing since the last flush reached the disk
+    Torn      // each 512-byte sector of each unflushed write kept or dropped by a seeded draw
+};
+
+// The "disk" of a memory file. It outlives the Io objects opened on it, so a
+// test can kill one EngineFile and reopen the same bytes. Faults are counted
+// over all Io objects of the store.
+class MemStore : public std::enable_shared_from_this<MemStore> {
+public:
+    static std::shared_ptr<MemStore> make(std::string name = "mem.twl");
+
+    // What a process sees (written, flushed or not).
+    std::vector<uint8_t> bytes;
+
+    // Fault plan; counters count from the moment they are set (resetFaults()).
+    int failWriteAt = 0; // the n-th write (1-based) fails with EIO; 0 = never
+    int stopAtWrite = 0; // from the n-th write on, nothing is written nor flushed
+                         // (the process "died" right before it); calls still return 0
+    int failFlushAt = 0; // the n-th flush fails with EIO (its writes stay unknown)
+    int failLockWith = 0; // lock() answers this errno (e.g. ENOTSUP); 0 = grant
+
+    int writes = 0;  // writes seen since resetFaults()
+    int flushes = 0; // flushes seen since resetFaults()
+    bool stopped() const { return stopped_; }
+    void resetFaults();
+
+    // Power loss now: bytes become the last flushed state plus what `mode`
+    // keeps of the writes since; `seed` drives Torn.
+    void powerLoss(PowerLoss mode, uint32_t seed = 1);
+    // Drop the log of unflushed writes (as if everything had been flushed).
+    void settle();
+
+    // An Io on this store (several may be open at once).
+    std::unique_ptr<Io> open();
+
+    const std::string& name() const { return name_; }
+
+private:
+    friend class MemIo;
+    struct Pending {
+        uint64_t pos;
+        std::vector<uint8_t> data;
+        bool truncate;
+    };
+    std::string name_;
+    std::vector<uint8_t> durable_;
+    std::vector<Pending> log_;
+    bool stopped_ = false;
+    uint64_t id_ = 0;
+};
+
+} // namespace twl

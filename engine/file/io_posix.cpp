@@ -1,0 +1,151 @@
+// The POSIX I/O object: pread/pwrite loops, fdatasync, OFD region locks.
+#include "file/io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace twl {
+namespace {
+
+class PosixIo final : public Io {
+public:
+    PosixIo(int fd, std::string name, FileIdentity id) : fd_(fd), name_(std::move(name)), id_(id) {}
+    ~PosixIo() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    bool read(uint64_t pos, void* buf, size_t n, size_t* got) override {
+        size_t done = 0;
+        auto* p = static_cast<uint8_t*>(buf);
+        while (done < n) {
+            const ssize_t r = ::pread(fd_, p + done, n - done, off_t(pos + done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                *got = done;
+                return false;
+            }
+            if (r == 0) break;
+            done += size_t(r);
+        }
+        *got = done;
+        return true;
+    }
+
+    int write(uint64_t pos, const void* buf, size_t n) override {
+        size_t done = 0;
+        const auto* p = static_cast<const uint8_t*>(buf);
+        while (done < n) {
+            const ssize_t r = ::pwrite(fd_, p + done, n - done, off_t(pos + done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return errno ? errno : EIO;
+            }
+            if (r == 0) return EIO;
+            done += size_t(r);
+        }
+        return 0;
+    }
+
+    int flush() override {
+        while (::fdatasync(fd_) != 0) {
+            if (errno != EINTR) return errno ? errno : EIO;
+        }
+        return 0;
+    }
+
+    bool size(uint64_t* out) override {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return false;
+        *out = uint64_t(st.st_size);
+        return true;
+    }
+
+    int truncate(uint64_t size) override {
+        while (::ftruncate(fd_, off_t(size)) != 0) {
+            if (errno != EINTR) return errno;
+        }
+        return 0;
+    }
+
+    int lock(uint64_t start, uint64_t len, LockMode mode) override {
+        struct flock fl {};
+        fl.l_type = mode == LockMode::Unlock ? F_UNLCK : mode == LockMode::Shared ? F_RDLCK : F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = off_t(start);
+        fl.l_len = off_t(len);
+        while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
+            if (errno == EINTR) continue;
+            if (errno == EACCES || errno == EAGAIN) return EAGAIN;
+            if (errno == EINVAL || errno == ENOLCK) return ENOTSUP;
+            return errno;
+        }
+        return 0;
+    }
+
+    FileIdentity identity() const override { return id_; }
+    const std::string& name() const override { return name_; }
+
+private:
+    int fd_;
+    std::string name_;
+    FileIdentity id_;
+};
+
+// fsync of the folder that holds `path`, so that a new directory entry lasts.
+int syncFolder(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return errno;
+    int rc = 0;
+    while (::fsync(d) != 0) {
+        if (errno == EINTR) continue;
+        // Some file systems cannot sync a folder; that is not a data loss of ours.
+        if (errno != EINVAL && errno != EROFS) rc = errno;
+        break;
+    }
+    ::close(d);
+    return rc;
+}
+
+} // namespace
+
+int openPosixIo(const std::string& path, const PosixOpen& how, std::unique_ptr<Io>* out) {
+    int flags = (how.write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    bool created = false;
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0 && errno == ENOENT && how.create && how.write) {
+        fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), flags);
+        else created = fd >= 0;
+    }
+    if (fd < 0) return errno ? errno : EIO;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = errno ? errno : EISDIR;
+        ::close(fd);
+        return S_ISREG(st.st_mode) ? e : EISDIR;
+    }
+    if (how.truncate && how.write && st.st_size != 0) {
+        if (::ftruncate(fd, 0) != 0 || ::fsync(fd) != 0) {
+            const int e = errno;
+            ::close(fd);
+            return e;
+        }
+    }
+    if (created) {
+        const int e = syncFolder(path);
+        if (e) {
+            ::close(fd);
+            return e;
+        }
+    }
+    *out = std::make_unique<PosixIo>(fd, path, FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)});
+    return 0;
+}
+
+} // namespace twl

@@ -1,0 +1,119 @@
+// The memory I/O of the tests: a store that outlives its openers, with the
+// faults of io.h (failed or lost writes, failed flushes, power loss).
+#include "file/io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace twl {
+
+class MemIo final : public Io {
+public:
+    explicit MemIo(std::shared_ptr<MemStore> s) : s_(std::move(s)) {}
+
+    bool read(uint64_t pos, void* buf, size_t n, size_t* got) override {
+        const auto& b = s_->bytes;
+        size_t have = pos >= b.size() ? 0 : std::min<size_t>(n, b.size() - pos);
+        if (have) std::memcpy(buf, b.data() + pos, have);
+        *got = have;
+        return true;
+    }
+
+    int write(uint64_t pos, const void* buf, size_t n) override {
+        MemStore& s = *s_;
+        ++s.writes;
+        if (s.stopped_) return 0;
+        if (s.stopAtWrite && s.writes >= s.stopAtWrite) {
+            s.stopped_ = true;
+            return 0;
+        }
+        if (s.failWriteAt && s.writes == s.failWriteAt) return EIO;
+        if (s.bytes.size() < pos + n) s.bytes.resize(pos + n, 0);
+        std::memcpy(s.bytes.data() + pos, buf, n);
+        const auto* p = static_cast<const uint8_t*>(buf);
+        s.log_.push_back({pos, std::vector<uint8_t>(p, p + n), false});
+        return 0;
+    }
+
+    int flush() override {
+        MemStore& s = *s_;
+        ++s.flushes;
+        if (s.stopped_) return 0;
+        if (s.failFlushAt && s.flushes == s.failFlushAt) return EIO;
+        s.settle();
+        return 0;
+    }
+
+    bool size(uint64_t* out) override {
+        *out = s_->bytes.size();
+        return true;
+    }
+
+    int truncate(uint64_t size) override {
+        MemStore& s = *s_;
+        if (s.stopped_) return 0;
+        s.bytes.resize(size, 0);
+        s.log_.push_back({size, {}, true});
+        return 0;
+    }
+
+    int lock(uint64_t, uint64_t, LockMode) override { return s_->failLockWith; }
+
+    FileIdentity identity() const override { return {0xFFFFFFFFull, s_->id_}; }
+    const std::string& name() const override { return s_->name_; }
+
+private:
+    std::shared_ptr<MemStore> s_;
+};
+
+std::shared_ptr<MemStore> MemStore::make(std::string name) {
+    static uint64_t next = 1;
+    auto s = std::make_shared<MemStore>();
+    s->name_ = std::move(name);
+    s->id_ = next++;
+    return s;
+}
+
+void MemStore::resetFaults() {
+    failWriteAt = stopAtWrite = failFlushAt = failLockWith = 0;
+    writes = flushes = 0;
+    stopped_ = false;
+}
+
+void MemStore::settle() {
+    durable_ = bytes;
+    log_.clear();
+}
+
+void MemStore::powerLoss(PowerLoss mode, uint32_t seed) {
+    std::vector<uint8_t> disk = durable_;
+    std::mt19937 rng(seed);
+    for (const Pending& w : log_) {
+        if (w.truncate) {
+            if (mode == PowerLoss::KeepAll || (mode == PowerLoss::Torn && (rng() & 1)))
+                disk.resize(w.pos, 0);
+            continue;
+        }
+        if (mode == PowerLoss::DropAll) continue;
+        // Sector by sector (512 bytes, aligned to the file): the disk wrote some.
+        uint64_t at = w.pos;
+        const uint64_t stop = w.pos + w.data.size();
+        while (at < stop) {
+            const uint64_t sectorEnd = std::min<uint64_t>(stop, (at / 512 + 1) * 512);
+            if (mode == PowerLoss::KeepAll || (rng() & 1)) {
+                if (disk.size() < sectorEnd) disk.resize(sectorEnd, 0);
+                std::memcpy(disk.data() + at, w.data.data() + (at - w.pos), sectorEnd - at);
+            }
+            at = sectorEnd;
+        }
+    }
+    bytes = disk;
+    durable_ = disk;
+    log_.clear();
+}
+
+std::unique_ptr<Io> MemStore::open() { return std::make_unique<MemIo>(shared_from_this()); }
+
+} // namespace twl

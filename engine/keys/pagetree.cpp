@@ -1,0 +1,251 @@
+// Page trees: weight-balanced on insert, plain unlink on delete.
+#include "keys/pagetree.h"
+
+#include <cstring>
+#include <new>
+
+namespace twl {
+
+Node* Node::make(ByteSpan key, ByteSpan data, uint32_t child) {
+    const size_t total = key.size() + data.size();
+    if (total > 0xFFFF) internalError(__LINE__);
+    void* mem = ::operator new(sizeof(Node) + total);
+    Node* n = new (mem) Node;
+    n->keyLen = uint16_t(key.size());
+    n->totalLen = uint16_t(total);
+    n->child = child;
+    if (!key.empty()) std::memcpy(n->bytes(), key.data(), key.size());
+    if (!data.empty()) std::memcpy(n->bytes() + key.size(), data.data(), data.size());
+    return n;
+}
+
+void Node::destroy(Node* n) {
+    if (!n) return;
+    n->~Node();
+    ::operator delete(n);
+}
+
+namespace pagetree {
+namespace {
+
+void recount(Node* n) { n->count = countOf(n->left) + countOf(n->right) + 1; }
+
+void setParent(Node* child, Node* parent) {
+    if (child) child->parent = parent;
+}
+
+// The node becomes the right child of its left child.
+void rotateRight(Node** link) {
+    Node* n = *link;
+    Node* l = n->left;
+    n->left = l->right;
+    setParent(n->left, n);
+    l->right = n;
+    l->parent = n->parent;
+    n->parent = l;
+    *link = l;
+    recount(n);
+    recount(l);
+}
+
+void rotateLeft(Node** link) {
+    Node* n = *link;
+    Node* r = n->right;
+    n->right = r->left;
+    setParent(n->right, n);
+    r->left = n;
+    r->parent = n->parent;
+    n->parent = r;
+    *link = r;
+    recount(n);
+    recount(r);
+}
+
+bool insertAt(Node** link, Node* parent, Node* n) {
+    Node* at = *link;
+    if (!at) {
+        n->left = n->right = nullptr;
+        n->parent = parent;
+        n->count = 1;
+        *link = n;
+        return true;
+    }
+    const int c = compareKeys(n->key(), at->key());
+    if (c == 0) return false;
+    if (!insertAt(c < 0 ? &at->left : &at->right, at, n)) return false;
+    const uint32_t nl = countOf(at->left), nr = countOf(at->right);
+    if (nl > nr && nl - nr > countOf(at->left->right))
+        rotateRight(link);
+    else if (nr > nl && nr - nl > countOf(at->right->left))
+        rotateLeft(link);
+    else
+        recount(at);
+    return true;
+}
+
+Node** linkOf(Node** root, Node* n) {
+    if (!n->parent) return root;
+    return n->parent->left == n ? &n->parent->left : &n->parent->right;
+}
+
+} // namespace
+
+bool insert(Node** root, Node* n) { return insertAt(root, nullptr, n); }
+
+void unlink(Node** root, Node* n) {
+    Node** link = linkOf(root, n);
+    Node* repl = nullptr;
+    Node* fixFrom = n->parent; // lowest node whose count changed
+    const uint32_t nl = countOf(n->left), nr = countOf(n->right);
+    if (!n->left && !n->right) {
+        repl = nullptr;
+    } else if (nl > nr) {
+        Node* m = last(n->left);
+        if (m == n->left) {
+            m->right = n->right;
+            setParent(m->right, m);
+            fixFrom = m;
+        } else {
+            Node* mp = m->parent;
+            mp->right = m->left;
+            setParent(m->left, mp);
+            m->left = n->left;
+            m->right = n->right;
+            setParent(m->left, m);
+            setParent(m->right, m);
+            fixFrom = mp;
+        }
+        repl = m;
+    } else {
+        Node* m = first(n->right);
+        if (m == n->right) {
+            m->left = n->left;
+            setParent(m->left, m);
+            fixFrom = m;
+        } else {
+            Node* mp = m->parent;
+            mp->left = m->right;
+            setParent(m->right, mp);
+            m->left = n->left;
+            m->right = n->right;
+            setParent(m->left, m);
+            setParent(m->right, m);
+            fixFrom = mp;
+        }
+        repl = m;
+    }
+    *link = repl;
+    if (repl) repl->parent = n->parent;
+    for (Node* x = fixFrom; x; x = x->parent) recount(x);
+    n->left = n->right = n->parent = nullptr;
+    n->count = 1;
+}
+
+Node* find(Node* root, ByteSpan key) {
+    Node* n = root;
+    while (n) {
+        const int c = compareKeys(key, n->key());
+        if (c == 0) return n;
+        n = c < 0 ? n->left : n->right;
+    }
+    return nullptr;
+}
+
+Node* floor(Node* root, ByteSpan key, bool strict) {
+    Node* best = nullptr;
+    Node* n = root;
+    while (n) {
+        const int c = compareKeys(n->key(), key);
+        if (c < 0 || (c == 0 && !strict)) {
+            best = n;
+            if (c == 0) return n;
+            n = n->right;
+        } else {
+            n = n->left;
+        }
+    }
+    return best;
+}
+
+Node* above(Node* root, ByteSpan key) {
+    Node* best = nullptr;
+    Node* n = root;
+    while (n) {
+        if (compareKeys(n->key(), key) > 0) {
+            best = n;
+            n = n->left;
+        } else {
+            n = n->right;
+        }
+    }
+    return best;
+}
+
+Node* first(Node* n) {
+    if (!n) return nullptr;
+    while (n->left) n = n->left;
+    return n;
+}
+
+Node* last(Node* n) {
+    if (!n) return nullptr;
+    while (n->right) n = n->right;
+    return n;
+}
+
+Node* next(Node* n) {
+    if (n->right) return first(n->right);
+    while (n->parent && n->parent->right == n) n = n->parent;
+    return n->parent;
+}
+
+Node* prev(Node* n) {
+    if (n->left) return last(n->left);
+    while (n->parent && n->parent->left == n) n = n->parent;
+    return n->parent;
+}
+
+Node* build(std::vector<Node*>& sorted, size_t lo, size_t hi, Node* parent) {
+    if (lo >= hi) return nullptr;
+    const size_t mid = lo + (hi - lo) / 2;
+    Node* n = sorted[mid];
+    n->parent = parent;
+    n->left = build(sorted, lo, mid, n);
+    n->right = build(sorted, mid + 1, hi, n);
+    recount(n);
+    return n;
+}
+
+void collect(Node* root, std::vector<Node*>* out) {
+    for (Node* n = first(root); n; n = next(n)) out->push_back(n);
+}
+
+void destroyAll(Node* root) {
+    // Iterative, so that a degenerate tree cannot exhaust the stack.
+    Node* n = root;
+    while (n) {
+        if (n->left) {
+            Node* l = n->left;
+            n->left = nullptr;
+            n = l;
+        } else if (n->right) {
+            Node* r = n->right;
+            n->right = nullptr;
+            n = r;
+        } else {
+            Node* p = n->parent;
+            Node::destroy(n);
+            n = p;
+        }
+    }
+}
+
+bool checkCounts(const Node* root, const Node* parent) {
+    if (!root) return true;
+    if (root->parent != parent) return false;
+    if (!checkCounts(root->left, root) || !checkCounts(root->right, root)) return false;
+    return root->count == countOf(root->left) + countOf(root->right) + 1;
+}
+
+} // namespace pagetree
+} // namespace twl
