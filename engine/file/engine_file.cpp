@@ -895,7 +895,8 @@ Status EngineFile::commitPhase1() {
             }
         TWL_CHECK(p->estimate <= 0xFFFF);
         images.emplace_back(p, buildImage(uint32_t(homeOf(uint32_t(p->address))),
-                                          uint16_t(p->estimate), p->level, children, areas_[p]));
+                                          uint16_t(p->estimate), p->level, uint16_t(p->count()),
+                                          children, areas_[p]));
     }
     areas_.clear();
     const uint64_t newEnd = hdr_.committedEnd();
