@@ -60,6 +60,7 @@ public:
     }
 
     int lock(uint64_t, uint64_t, LockMode) override { return s_->failLockWith; }
+    int testLock(uint64_t, uint64_t, LockMode) override { return s_->failLockWith; }
 
     FileIdentity identity() const override { return {0xFFFFFFFFull, s_->id_}; }
     const std::string& name() const override { return s_->name_; }
