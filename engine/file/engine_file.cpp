@@ -211,7 +211,10 @@ Status EngineFile::beginAccess() {
         if (opt_.policy) opt_.policy->endAccess(*this);
         return st;
     }
-    if (haveHeader_ && !h.pending() && h.changeCounter <= committed_.changeCounter) return {};
+    if (haveHeader_ && !h.pending() && h.changeCounter <= committed_.changeCounter) {
+        pendingCopies_.clear(); // a commit read through its copies is home now
+        return {};
+    }
     // Another station committed (or this is the first access): start afresh.
     destroyAllPages();
     pendingCopies_.clear();
@@ -246,7 +249,12 @@ Status EngineFile::endAccess() {
 Status EngineFile::switchToWriter() {
     if (!opt_.write) return TWL_EACCESS;
     if (failed_) return failed_;
-    if (opt_.policy) return opt_.policy->switchToWriter(*this);
+    if (opt_.policy) {
+        const Status st = opt_.policy->switchToWriter(*this);
+        if (st.code != kRelockAccess) return st;
+        access_ = false;
+        return beginAccess();
+    }
     return {};
 }
 
@@ -289,11 +297,19 @@ Status EngineFile::recover() {
     if (opt_.recovery) {
         Bytes marker;
         const uint8_t key = 0xFF;
-        if (btreeGet(*this, ByteSpan(&key, 1), &marker))
-            forward = opt_.recovery->committed(*this, marker);
+        if (btreeGet(*this, ByteSpan(&key, 1), &marker)) {
+            const int v = opt_.recovery->verdict(*this, marker);
+            if (v < 0) {
+                destroyAllPages();
+                pendingCopies_.clear();
+                return TWL_EACCESS;
+            }
+            forward = v > 0;
+        }
     }
     destroyAllPages();
-    if (forward && !opt_.write) {
+    const bool mayWrite = opt_.write && (!opt_.policy || opt_.policy->mayWrite(*this));
+    if (forward && !mayWrite) {
         // A reader goes on through the pending copies; a writer finishes later.
         committed_ = hdr_;
         return {};
@@ -304,7 +320,7 @@ Status EngineFile::recover() {
         bool empty = false;
         if (Status st = readHeaderAt0(&old, &empty); !st) return st;
         old.pendingStart = old.pendingEnd = uint32_t(old.committedEnd());
-        if (opt_.write) {
+        if (mayWrite) {
             if (Status st = writeHeaderAt0(old); !st) { fail(st.code); return st; }
             if (Status st = flushIo(); !st) return st;
         }

@@ -73,7 +73,16 @@ public:
     // this (a reader-mode station ends its access here and takes the writer
     // lock at its next begin access). 0 or an error code.
     virtual Status switchToWriter(EngineFile&) { return {}; }
+    // Whether this access may write the file now (recovery finishes or drops
+    // an interrupted commit only then; a station that reads goes on through
+    // the pending copies).
+    virtual bool mayWrite(EngineFile&) { return true; }
 };
+
+// AccessPolicy::switchToWriter's answer when it had to give up the access lock
+// to take the writer lock: EngineFile begins access again (reading the header,
+// dropping the cache when another station committed meanwhile).
+constexpr int kRelockAccess = -2;
 
 // Asked at recovery when the file holds a transaction marker (TreeRecord key
 // 0xFF; data = transaction id (4) + control file name, zero-terminated).
@@ -83,6 +92,9 @@ class RecoveryHook {
 public:
     virtual ~RecoveryHook() = default;
     virtual bool committed(EngineFile& f, ByteSpan marker) = 0;
+    // 1 roll forward, 0 roll back, negative: undecidable (the open fails with 5
+    // and the pending area stays for a later decision).
+    virtual int verdict(EngineFile& f, ByteSpan marker) { return committed(f, marker) ? 1 : 0; }
 };
 
 struct OpenOptions {

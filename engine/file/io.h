@@ -16,6 +16,7 @@
 //   another errno. Two opens of one file conflict like two stations.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,12 @@ public:
     virtual bool size(uint64_t* out) = 0;
     virtual int truncate(uint64_t size) = 0;
     virtual int lock(uint64_t start, uint64_t len, LockMode mode) = 0;
+    // Whether lock() with `mode` would be granted now, without setting it (also
+    // on read-only opens): 0, EAGAIN, or ENOTSUP when the I/O cannot tell.
+    virtual int testLock(uint64_t start, uint64_t len, LockMode mode) {
+        (void)start, (void)len, (void)mode;
+        return ENOTSUP;
+    }
     virtual FileIdentity identity() const = 0;
     // The name given at open (for messages and the file's registry).
     virtual const std::string& name() const = 0;
@@ -83,6 +90,8 @@ public:
     int stopAtWrite = 0; // from the n-th write on, nothing is written nor flushed
                          // (the process "died" right before it); calls still return 0
     int failFlushAt = 0; // the n-th flush fails with EIO (its writes stay unknown)
+    int stopAtFlush = 0; // the n-th flush and everything after it never happen (power cut
+                         // while the disk was still writing: follow with powerLoss())
     int failLockWith = 0; // lock() answers this errno (e.g. ENOTSUP); 0 = grant
 
     int writes = 0;  // writes seen since resetFaults()

@@ -86,6 +86,20 @@ public:
         return 0;
     }
 
+    int testLock(uint64_t start, uint64_t len, LockMode mode) override {
+        struct flock fl {};
+        fl.l_type = mode == LockMode::Shared ? F_RDLCK : F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = off_t(start);
+        fl.l_len = off_t(len);
+        while (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) {
+            if (errno == EINTR) continue;
+            if (errno == EINVAL || errno == ENOLCK) return ENOTSUP;
+            return errno;
+        }
+        return fl.l_type == F_UNLCK ? 0 : EAGAIN;
+    }
+
     FileIdentity identity() const override { return id_; }
     const std::string& name() const override { return name_; }
 

@@ -1,0 +1,121 @@
+#include "sharing/policy.h"
+
+#include "sharing/transaction.h"
+
+#include <cerrno>
+#include <map>
+
+namespace twl::share {
+namespace {
+
+LockMode toIo(RegionMode m) {
+    switch (m) {
+    case RegionMode::Unlock:
+        return LockMode::Unlock;
+    case RegionMode::Shared:
+        return LockMode::Shared;
+    case RegionMode::Exclusive:
+        break;
+    }
+    return LockMode::Exclusive;
+}
+
+std::map<const EngineFile*, SharingPolicy*>& policies() {
+    static std::map<const EngineFile*, SharingPolicy*> m;
+    return m;
+}
+
+} // namespace
+
+SharingPolicy* SharingPolicy::of(const EngineFile* f) {
+    const auto it = policies().find(f);
+    return it == policies().end() ? nullptr : it->second;
+}
+
+int IoLocker::lock(uint64_t start, uint64_t len, RegionMode mode) {
+    return io_.lock(start, len, toIo(mode));
+}
+
+int IoLocker::test(uint64_t start, uint64_t len, RegionMode mode) {
+    return io_.testLock(start, len, toIo(mode));
+}
+
+SharingPolicy::SharingPolicy(uint16_t accessMode, uint32_t slotSeed)
+    : mode_(parseAccessMode(accessMode)), seed_(slotSeed) {}
+
+SharingPolicy::~SharingPolicy() {
+    close();
+}
+
+void SharingPolicy::close() {
+    s_.close();
+    if (file_) policies().erase(file_);
+    file_ = nullptr;
+}
+
+Status SharingPolicy::ensureOpen(EngineFile& f) {
+    if (s_.isOpen()) return {};
+    locker_ = std::make_unique<IoLocker>(f.io());
+    const Status s = s_.open(locker_.get(), mode_, seed_);
+    if (s) {
+        file_ = &f;
+        policies()[file_] = this;
+    }
+    return s;
+}
+
+Status SharingPolicy::beginAccess(EngineFile& f, bool) {
+    // Whether this access reads or writes is the station's mode (a writer
+    // opener starts as a writer, every end of access returns to reading,
+    // switchToWriter leaves it), not the open mode EngineFile passes.
+    if (Status s = ensureOpen(f); !s) return s;
+    if (s_.access() != FileSharing::Access::Idle) return {}; // kept across operations
+    return s_.begin();
+}
+
+void SharingPolicy::endAccess(EngineFile& f) {
+    // A transaction keeps every lock of the files it covers until it ends.
+    if (TransactionList::instance().covers(&f)) return;
+    s_.end();
+}
+
+bool SharingPolicy::shared() const { return s_.shared(); }
+
+Status SharingPolicy::lockForHomeWrites(EngineFile&) { return s_.lockForHomeWrites(); }
+
+void SharingPolicy::unlockAfterHomeWrites(EngineFile&) { s_.unlockForHomeWrites(); }
+
+bool SharingPolicy::mayWrite(EngineFile&) {
+    return !s_.shared() || s_.access() == FileSharing::Access::Writing;
+}
+
+Status SharingPolicy::switchToWriter(EngineFile& f) {
+    if (Status s = ensureOpen(f); !s) return s;
+    bool relocked = false;
+    if (Status s = s_.toWriter(TransactionList::instance().covers(&f), &relocked); !s) return s;
+    return relocked ? Status(kRelockAccess) : Status();
+}
+
+namespace {
+
+class ControlVerdict final : public RecoveryHook {
+public:
+    bool committed(EngineFile& f, ByteSpan marker) override { return verdict(f, marker) > 0; }
+    int verdict(EngineFile& f, ByteSpan marker) override {
+        switch (markerVerdict(marker, f.changeCounter(), f.name())) {
+        case Verdict::Forward: return 1;
+        case Verdict::Back: return 0;
+        case Verdict::Unknown: break;
+        }
+        return -1;
+    }
+};
+
+} // namespace
+
+RecoveryHook* controlFileVerdict() {
+    static ControlVerdict v;
+    return &v;
+}
+
+} // namespace twl::share
