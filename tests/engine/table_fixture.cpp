@@ -13,6 +13,8 @@ void setError(void*, int code, FileBlock*) { g_error = code; }
 [[noreturn]] void fatal(void*, int, const char* text) { throw std::runtime_error(text); }
 } // namespace
 
+int lastError() { return g_error; }
+
 void installTestHost() {
     TwlHost h{};
     h.size = sizeof h;

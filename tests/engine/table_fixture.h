@@ -91,6 +91,8 @@ struct CallResult {
 
 // Engine host for tests: fatal stops throw.
 void installTestHost();
+// The error code of the last TARNWELL call under the test host.
+int lastError();
 
 class Table {
 public:
