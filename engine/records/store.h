@@ -71,8 +71,8 @@ public:
 class StoreFile : public Tree {
 public:
     // The next TableId / RecordNumber (header's last issued number + 1).
-    // Refuses (false) numbers at or above 2^31.
-    virtual bool issueNumber(uint32_t* out) = 0;
+    // Refuses numbers at or above 2^31 with 4 (nothing issued).
+    virtual Status issueNumber(uint32_t* out) = 0;
     virtual uint32_t lastIssued() const = 0;
     virtual void setLastIssued(uint32_t n) = 0;
     // Pages changed since the last commit.
