@@ -85,6 +85,8 @@ public:
     virtual void rollbackSavepoint() = 0;
     virtual void releaseSavepoint() = 0;
     virtual bool inSavepoint() const = 0;
+    // Drops every change since the last commit.
+    virtual void discardChanges() = 0;
     // Writer mode for the operation that follows (Part of the access cycle).
     virtual Status beginWrite() = 0;
     // Cut the file to its committed end; only as a writer, after recovery,

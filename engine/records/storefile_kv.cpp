@@ -55,6 +55,7 @@ public:
     void rollbackSavepoint() override { f_->rollbackSavepoint(); }
     void releaseSavepoint() override { f_->releaseSavepoint(); }
     bool inSavepoint() const override { return f_->inSavepoint(); }
+    void discardChanges() override { f_->discardChanges(); }
     Status beginWrite() override {
         if (Status s = f_->beginAccess(); !s) return s;
         return f_->switchToWriter();
@@ -88,6 +89,16 @@ public:
 
 private:
     bool seek(Seek how, std::string_view key, Entry* out) {
+        // Reading on from the entry found last steps to its neighbour, in its
+        // page while that is cached, instead of searching from the root.
+        if (scan_.valid() && scan_.key().size() == key.size() &&
+            std::equal(key.begin(), key.end(), scan_.key().begin(),
+                       [](char a, uint8_t b) { return uint8_t(a) == b; })) {
+            const bool moved = how == Seek::Next ? scan_.next() : scan_.previous();
+            if (!moved || scan_.key().empty()) return false;
+            take(scan_, out);
+            return true;
+        }
         if (!scan_.seek(how, span(key))) return false;
         take(scan_, out);
         return true;
