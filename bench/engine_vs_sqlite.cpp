@@ -128,7 +128,18 @@ struct Cost {
     double wall = 0, cpu = 0;
     long flushes = 0;
     IoCount io;
-    long ops = 1;
+    long ops = 0;
+    Cost& operator+=(const Cost& o) {
+        wall += o.wall;
+        cpu += o.cpu;
+        flushes += o.flushes;
+        io.wbytes += o.io.wbytes;
+        io.wcalls += o.io.wcalls;
+        io.rbytes += o.io.rbytes;
+        io.rcalls += o.io.rcalls;
+        ops += o.ops;
+        return *this;
+    }
     double perSecond() const { return wall > 0 ? double(ops) / wall : 0; }
     // "4.0 fl, 9.1 KiB w, 0 rd, cpu 12%" per operation.
     std::string bounds() const {
@@ -536,21 +547,30 @@ void printTable() {
 
 // ---- the measures ----------------------------------------------------------------
 
+// Durable figures depend on the disk's flush latency, which other work on the
+// machine moves about: the contenders take turns in rounds, so that a slow
+// stretch of the disk hits each of them alike.
+constexpr long kRounds = 10;
+long roundEnd(long total, long r) {
+    return total * (r + 1) / kRounds;
+}
+
 void measureA(const Options& o, const std::string& dir) {
     Cost ours, del, wal;
-    {
-        Engine e(dir + "/a.TWL", true);
+    Engine e(dir + "/a.TWL", true);
+    Sql sd(dir + "/a-DELETE.db", "DELETE", true), sw(dir + "/a-WAL.db", "WAL", true);
+    for (long r = 0, from = 0; r < kRounds; from = roundEnd(o.adds, r++)) {
+        const long to = roundEnd(o.adds, r);
         Meter m;
-        for (long i = 0; i < o.adds; ++i)
+        for (long i = from; i < to; ++i)
             if (int err = e.add(row(i))) die("engine", "add failed with " + std::to_string(err));
-        ours = m.stop(o.adds);
-    }
-    for (const char* mode : {"DELETE", "WAL"}) {
-        Sql s(dir + "/a-" + mode + ".db", mode, true);
-        Meter m;
-        for (long i = 0; i < o.adds; ++i)
-            if (s.add(row(i))) die("sqlite", "insert failed");
-        (std::strcmp(mode, "DELETE") == 0 ? del : wal) = m.stop(o.adds);
+        ours += m.stop(to - from);
+        for (auto [s, c] : {std::pair{&sd, &del}, std::pair{&sw, &wal}}) {
+            Meter n;
+            for (long i = from; i < to; ++i)
+                if (s->add(row(i))) die("sqlite", "insert failed");
+            *c += n.stop(to - from);
+        }
     }
     report(rate("(a) durable adds vs SQLite DELETE", ours, del, "adds/s", 1.5, ">=1.5x"));
     report(rate("(a) durable adds vs SQLite WAL", ours, wal, "adds/s", 0, "-"));
@@ -634,6 +654,26 @@ void measureBtoE(const Options& o, const std::string& dir) {
 
 const char* kDayNames[] = {"Mon ", "Tue "};
 
+// One SQLite side of (f): two databases, the second attached to the first.
+std::unique_ptr<Sql> twoDatabases(const std::string& dir, const char* mode, long n) {
+    const std::string p1 = dir + "/f1-" + mode + ".db", p2 = dir + "/f2-" + mode + ".db";
+    for (const std::string& p : {p2, p1}) {
+        auto s = std::make_unique<Sql>(p, mode, true);
+        s->exec("BEGIN");
+        for (long i = 0; i < n; ++i)
+            if (s->add(row(i))) die("sqlite", "insert failed");
+        s->exec("COMMIT");
+        if (p != p1) continue;
+        s->exec("ATTACH DATABASE '" + p2 + "' AS b");
+        s->exec(std::string("PRAGMA b.journal_mode=") + mode);
+        s->exec("PRAGMA b.synchronous=FULL");
+        s->prepareChange(0, "main");
+        s->prepareChange(1, "b");
+        return s;
+    }
+    return nullptr;
+}
+
 void measureF(const Options& o, const std::string& dir) {
     const long n = o.txRows;
     std::mt19937 rng(7);
@@ -643,31 +683,33 @@ void measureF(const Options& o, const std::string& dir) {
         w = pick(rng);
 
     Result ours;
-    Cost oursCost;
-    {
-        Engine a(dir + "/f1.TWL", true), b(dir + "/f2.TWL", true);
-        for (Engine* e : {&a, &b}) {
-            e->must(TWL_BeginStream);
-            for (long i = 0; i < n; ++i)
-                if (int err = e->add(row(i)))
-                    die("engine", "add failed with " + std::to_string(err));
-            e->must(TWL_EndStream);
-        }
-        int err = a.call(TWL_BeginTransaction);
-        if (err != 0) {
-            ours.measured = false;
-            ours.note = "BeginTransaction fails with " + std::to_string(err) +
-                        (err == TWL_EUNSUPPORTED ? " (transactions not in the engine yet)" : "");
-        } else {
-            a.call(TWL_Rollback);
+    Cost oursCost, delCost, walCost;
+    Engine a(dir + "/f1.TWL", true), b(dir + "/f2.TWL", true);
+    for (Engine* e : {&a, &b}) {
+        e->must(TWL_BeginStream);
+        for (long i = 0; i < n; ++i)
+            if (int err = e->add(row(i))) die("engine", "add failed with " + std::to_string(err));
+        e->must(TWL_EndStream);
+    }
+    if (int err = a.call(TWL_BeginTransaction)) {
+        ours.measured = false;
+        ours.note = "BeginTransaction fails with " + std::to_string(err) +
+                    (err == TWL_EUNSUPPORTED ? " (transactions not in the engine yet)" : "");
+    } else {
+        a.call(TWL_Rollback);
+    }
+    auto del = twoDatabases(dir, "DELETE", n), wal = twoDatabases(dir, "WAL", n);
+    for (long r = 0, from = 0; r < kRounds; from = roundEnd(o.tx, r++)) {
+        const long to = roundEnd(o.tx, r);
+        if (ours.measured) {
             Meter m;
-            for (long t = 0; t < o.tx && ours.measured; ++t) {
-                const Row r = row(which[size_t(t)]);
+            for (long t = from; t < to && ours.measured; ++t) {
+                const Row w = row(which[size_t(t)]);
                 const char* day = kDayNames[t % 2];
-                err = a.call(TWL_BeginTransaction);
+                int err = a.call(TWL_BeginTransaction);
                 if (!err) err = b.call(TWL_BeginTransaction);
-                if (!err) err = a.change(r, day);
-                if (!err) err = b.change(r, day);
+                if (!err) err = a.change(w, day);
+                if (!err) err = b.change(w, day);
                 if (!err) err = a.call(TWL_Commit);
                 if (err) {
                     ours.measured = false;
@@ -675,54 +717,36 @@ void measureF(const Options& o, const std::string& dir) {
                         "transaction " + std::to_string(t) + " failed with " + std::to_string(err);
                 }
             }
-            oursCost = m.stop(o.tx);
+            oursCost += m.stop(to - from);
+        }
+        for (auto [s, c] : {std::pair{del.get(), &delCost}, std::pair{wal.get(), &walCost}}) {
+            Meter m;
+            for (long t = from; t < to; ++t) {
+                const Row w = row(which[size_t(t)]);
+                const char* day = kDayNames[t % 2];
+                s->exec("BEGIN");
+                if (s->change(0, w, day) || s->change(1, w, day)) die("sqlite", "update failed");
+                s->exec("COMMIT");
+            }
+            *c += m.stop(to - from);
         }
     }
     for (const char* mode : {"DELETE", "WAL"}) {
-        Cost theirs;
-        {
-            const std::string p1 = dir + "/f1-" + mode + ".db", p2 = dir + "/f2-" + mode + ".db";
-            {
-                Sql s2(p2, mode, true);
-                s2.exec("BEGIN");
-                for (long i = 0; i < n; ++i)
-                    s2.add(row(i));
-                s2.exec("COMMIT");
-            }
-            Sql s(p1, mode, true);
-            s.exec("BEGIN");
-            for (long i = 0; i < n; ++i)
-                s.add(row(i));
-            s.exec("COMMIT");
-            s.exec("ATTACH DATABASE '" + p2 + "' AS b");
-            s.exec(std::string("PRAGMA b.journal_mode=") + mode);
-            s.exec("PRAGMA b.synchronous=FULL");
-            s.prepareChange(0, "main");
-            s.prepareChange(1, "b");
-            Meter m;
-            for (long t = 0; t < o.tx; ++t) {
-                const Row r = row(which[size_t(t)]);
-                const char* day = kDayNames[t % 2];
-                s.exec("BEGIN");
-                if (s.change(0, r, day) || s.change(1, r, day)) die("sqlite", "update failed");
-                s.exec("COMMIT");
-            }
-            theirs = m.stop(o.tx);
-        }
-        const bool del = std::strcmp(mode, "DELETE") == 0;
+        const bool isDel = std::strcmp(mode, "DELETE") == 0;
+        const Cost& theirs = isDel ? delCost : walCost;
         Result r;
         if (ours.measured) {
             r = rate(std::string("(f) 2-file transactions vs SQLite ") + mode, oursCost, theirs,
-                     "tx/s", del ? 1.5 : 0, del ? ">=1.5x" : "-");
+                     "tx/s", isDel ? 1.5 : 0, isDel ? ">=1.5x" : "-");
         } else {
             r = ours;
             r.what = std::string("(f) 2-file transactions vs SQLite ") + mode;
             r.unit = "tx/s";
-            r.goal = del ? ">=1.5x" : "-";
+            r.goal = isDel ? ">=1.5x" : "-";
             r.theirs = theirs.perSecond();
             r.theirsBound = theirs.bounds();
         }
-        if (!del) r.theirsBound += "; WAL: atomic per file only";
+        if (!isDel) r.theirsBound += "; WAL: atomic per file only";
         report(r);
     }
 }
