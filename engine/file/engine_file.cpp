@@ -1054,8 +1054,16 @@ Status EngineFile::resetPending() {
 }
 
 Status EngineFile::trimToCommittedEnd() {
-    if (!opt_.write || failed_ || !access_ || hdr_.pending() || dirty() || phase1Done_) return {};
-    const uint64_t target = std::max<uint64_t>(committed_.committedEnd(), committed_.pendingEnd);
+    // Only a writer with nothing outstanding, and never while a pending area
+    // is being read through (its copies are not home yet).
+    if (!opt_.write || failed_ || !access_ || dirty() || phase1Done_ || !pendingCopies_.empty())
+        return {};
+    if (opt_.policy && !opt_.policy->mayWrite(*this)) return {};
+    FileHeader disk;
+    bool empty = false;
+    if (!readHeaderAt0(&disk, &empty).ok() || empty || disk.pending()) return {};
+    const uint64_t target = std::max<uint64_t>(
+        {disk.committedEnd(), disk.pendingEnd, committed_.committedEnd(), kHeaderSize});
     uint64_t size = 0;
     if (!io_->size(&size)) return TWL_EACCESS;
     if (size <= target) return {};

@@ -445,3 +445,39 @@ TEST(FileCommit, AccessPolicySeesEveryAccessAndAnotherStationsCommitDropsTheCach
 
 } // namespace
 } // namespace twl::test
+
+namespace twl::test {
+namespace {
+
+// A station holding only a read lock: it may not finish another's commit.
+struct ReadLockPolicy : AccessPolicy {
+    Status beginAccess(EngineFile&, bool) override { return {}; }
+    void endAccess(EngineFile&) override {}
+    bool shared() const override { return true; }
+    bool mayWrite(EngineFile&) override { return false; }
+};
+
+TEST(FileCommit, TrimNeverCutsAPendingAreaBeingReadThrough) {
+    Scenario sc;
+    EngineFile* f = openMem(sc.store);
+    Scenario::change(*f);
+    ASSERT_TRUE(f->commitPhase1().ok());
+    delete f;
+    const Bytes crashed = sc.store->bytes;
+    ReadLockPolicy pol;
+    OpenOptions opt;
+    opt.policy = &pol;
+    EngineFile* r = openMem(sc.store, opt);
+    ASSERT_TRUE(r->beginAccess().ok());
+    EXPECT_EQ(contents(*r), sc.after);
+    EXPECT_TRUE(r->trimToCommittedEnd().ok());
+    ASSERT_TRUE(r->endAccess().ok());
+    ASSERT_TRUE(r->release().ok());
+    EXPECT_EQ(sc.store->bytes, crashed);
+    bool isNew = false;
+    sc.expectOldOrNew("after a reader", &isNew);
+    EXPECT_TRUE(isNew);
+}
+
+} // namespace
+} // namespace twl::test
