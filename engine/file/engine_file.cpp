@@ -295,14 +295,15 @@ Status EngineFile::recover() {
             if (stored != kHeaderSize || stop - pos < kHeaderSize) return TWL_ENOTTWL;
             uint8_t h[kHeaderSize];
             readBytes(pos, h, kHeaderSize);
-            if (!decodeHeader(h, &fresh)) return TWL_ENOTTWL;
+            // The new tree lies below the area that holds it.
+            if (!decodeHeader(h, &fresh) || fresh.committedEnd() > start) return TWL_ENOTTWL;
             haveFresh = true;
             slot = kHeaderSize;
         } else {
             if (home < kHeaderSize || (home - kHeaderSize) % kUnit != 0) return TWL_ENOTTWL;
             if (stored < kPageHead || stored > kMaxImage) return TWL_ENOTTWL;
             slot = (stored + kUnit - 1) / kUnit * kUnit;
-            if (stop - pos < slot) return TWL_ENOTTWL;
+            if (stop - pos < slot || uint64_t(home) + slot > start) return TWL_ENOTTWL;
             copies[home] = uint32_t(pos);
         }
         pos += slot;
