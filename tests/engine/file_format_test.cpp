@@ -94,6 +94,66 @@ TEST(FileFormat, GoldenRunLengthCompressedPage) {
     ASSERT_EQ(s->bytes, want);
 }
 
+// Data without runs: adjacent bytes always differ, so pages stay uncoded.
+std::string pattern(int i) {
+    std::string d(4990, 0);
+    for (size_t j = 0; j < d.size(); ++j) d[j] = char(0x20 + (j + size_t(i)) % 90);
+    return d;
+}
+
+void append(Bytes* b, std::initializer_list<int> v) {
+    for (int x : v) b->push_back(uint8_t(x));
+}
+void append(Bytes* b, const std::string& s) { b->insert(b->end(), s.begin(), s.end()); }
+
+// Four entries of 4992 bytes overflow the root leaf (estimate 20006): the
+// root keeps its address and becomes the index page over two leaves. Placing
+// (right leaf, left leaf, root, in that order) puts both leaves in class 40
+// at units 40 and 80 and the root in class 1 at unit 0.
+TEST(FileFormat, GoldenSplitRootWithIndexPage) {
+    auto s = MemStore::make();
+    EngineFile* f = openMem(s);
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(btreeInsert(*f, bs("K" + std::to_string(i)), bs(pattern(i))));
+    ASSERT_TRUE(f->release().ok());
+
+    std::array<uint32_t, 60> first{}, end{};
+    end[1] = 1;
+    for (int k = 2; k <= 39; ++k) first[k] = end[k] = 1;
+    first[40] = 40;
+    end[40] = 120;
+    for (int k = 41; k <= 59; ++k) first[k] = end[k] = 120;
+    Bytes want = header(512 + 120 * 256, 0, 2, 0, first, end);
+
+    Bytes root = hexBytes({0x00, 0x02, 0x00, 0x00, 0x21, 0x00, 0x21, 0x00, 0x21, 0x00, 0x02, 0x00, 0x01,
+                           0x28, 0x00, 0x00, 0x00, 0x50, 0x00, 0x00, 0x00, // children 40, 80
+                           0xC0, 0x00, 0x00, 0x00, 0x00,                   // "" -> 40
+                           0xC0, 0x02, 0x00, 0x02, 0x00, 'K', '3'});       // "K3" -> 80
+    root.resize(256, 0xB0);
+    want.insert(want.end(), root.begin(), root.end());
+    want.resize(512 + 40 * 256, 0); // units 1..39: the gap the placing leaves
+
+    Bytes left = hexBytes({0x00, 0x2A, 0x00, 0x00, 0x17, 0x27, 0x17, 0x27, 0x1C, 0x27, 0x03, 0x00, 0x00,
+                           0xC0, 0x00, 0x00, 0x00, 0x00});
+    append(&left, {0xC0, 0x80, 0x13, 0x02, 0x00, 'K', '1'});
+    append(&left, pattern(1));
+    append(&left, {0x01, '2'}); // shares the "K"
+    append(&left, pattern(2));
+    left.resize(40 * 256, 0xB0);
+    want.insert(want.end(), left.begin(), left.end());
+
+    Bytes right = hexBytes({0x00, 0x52, 0x00, 0x00, 0x12, 0x27, 0x12, 0x27, 0x17, 0x27, 0x02, 0x00, 0x00});
+    append(&right, {0xC0, 0x80, 0x13, 0x02, 0x00, 'K', '3'});
+    append(&right, pattern(3));
+    append(&right, {0x01, '4'});
+    append(&right, pattern(4));
+    right.resize(40 * 256, 0xB0);
+    want.insert(want.end(), right.begin(), right.end());
+
+    ASSERT_EQ(s->bytes.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(s->bytes[i], want[i]) << "byte " << i;
+}
+
 struct RleCase {
     const char* name;
     Bytes in;
