@@ -41,6 +41,9 @@ public:
         if (!btreeInsert(*f_, span(key), span(data))) internalError(__LINE__);
     }
     bool erase(std::string_view key) override { return btreeErase(*f_, span(key)); }
+    bool insertIfAbsent(std::string_view key, std::string_view data) override {
+        return btreeInsert(*f_, span(key), span(data));
+    }
     Status issueNumber(uint32_t* out) override {
         uint8_t b[4];
         return f_->nextNumber(b, out);
