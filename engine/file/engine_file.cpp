@@ -79,6 +79,12 @@ Status EngineFile::open(std::unique_ptr<Io> io, const OpenOptions& opt, EngineFi
     const FileIdentity id = io->identity();
     for (EngineFile* f : registry()) {
         if (f->id_ == id) {
+            // A writer joining a file opened for reading brings its writable
+            // handle; nothing is cached that the swap could invalidate.
+            if (opt.write && !f->opt_.write && !f->access_) {
+                f->io_ = std::move(io);
+                f->opt_.write = true;
+            }
             ++f->uses_;
             *out = f;
             return {};
@@ -212,6 +218,17 @@ Status EngineFile::beginAccess() {
         if (opt_.policy) opt_.policy->endAccess(*this);
         return st;
     }
+    if (!empty && !h.pending()) {
+        // Every committed slot was written before the header named it.
+        uint64_t size = 0;
+        if (!io_->size(&size)) diskReadFailure();
+        if (h.committedEnd() > size) st = TWL_ENOTTWL;
+    }
+    if (!st) {
+        access_ = false;
+        if (opt_.policy) opt_.policy->endAccess(*this);
+        return st;
+    }
     if (haveHeader_ && !h.pending() && h.changeCounter <= committed_.changeCounter) {
         pendingCopies_.clear(); // a commit read through its copies is home now
         return {};
@@ -279,14 +296,15 @@ Status EngineFile::recover() {
             if (stored != kHeaderSize || stop - pos < kHeaderSize) return TWL_ENOTTWL;
             uint8_t h[kHeaderSize];
             readBytes(pos, h, kHeaderSize);
-            if (!decodeHeader(h, &fresh)) return TWL_ENOTTWL;
+            // The new tree lies below the area that holds it.
+            if (!decodeHeader(h, &fresh) || fresh.committedEnd() > start) return TWL_ENOTTWL;
             haveFresh = true;
             slot = kHeaderSize;
         } else {
             if (home < kHeaderSize || (home - kHeaderSize) % kUnit != 0) return TWL_ENOTTWL;
             if (stored < kPageHead || stored > kMaxImage) return TWL_ENOTTWL;
             slot = (stored + kUnit - 1) / kUnit * kUnit;
-            if (stop - pos < slot) return TWL_ENOTTWL;
+            if (stop - pos < slot || uint64_t(home) + slot > start) return TWL_ENOTTWL;
             copies[home] = uint32_t(pos);
         }
         pos += slot;
@@ -507,16 +525,16 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
     ParsedPage parsed;
     if (!parsePageImage(img, &parsed)) internalError(__LINE__);
     if (parsed.home != home || parsed.entries.empty()) internalError(__LINE__);
+    for (size_t i = 1; i < parsed.entries.size(); ++i)
+        if (compareKeys(parsed.entries[i - 1].key(), parsed.entries[i].key()) >= 0)
+            internalError(__LINE__);
     std::vector<Node*> nodes;
     nodes.reserve(parsed.entries.size());
     auto page = std::make_unique<Page>();
+    Arena* arena = Arena::make(parsed.entries.size(), parsed.store.size());
     for (size_t i = 0; i < parsed.entries.size(); ++i) {
         const EntryView& e = parsed.entries[i];
-        if (i > 0 && compareKeys(parsed.entries[i - 1].key(), e.key()) >= 0) {
-            for (Node* n : nodes) Node::destroy(n);
-            internalError(__LINE__);
-        }
-        nodes.push_back(Node::make(e.key(), e.data(), parsed.level > 0 ? parsed.children[i] : 0));
+        nodes.push_back(arena->add(e.key(), e.data(), parsed.level > 0 ? parsed.children[i] : 0));
     }
     page->root = pagetree::build(nodes, 0, nodes.size(), nullptr);
     page->address = int32_t(address);
@@ -895,8 +913,15 @@ Status EngineFile::commitPhase1() {
     const uint64_t oldEnd = committed_.committedEnd();
     areas_.clear();
     committing_ = true;
-    placeAll();
-    compact();
+    // Compaction can dirty pages it moves; one written by another program may
+    // then code to another class and need placing again.
+    for (bool settled = false; !settled;) {
+        placeAll();
+        compact();
+        settled = true;
+        for (Page* p = dirtyHead_; p && settled; p = p->next)
+            settled = p->address >= 0 && hdr_.blockOf(uint32_t(p->address)) == int(unitsOf(p));
+    }
     committing_ = false;
     // Images only now: every address of this commit is final.
     std::vector<std::pair<Page*, Bytes>> images;
@@ -912,7 +937,8 @@ Status EngineFile::commitPhase1() {
             }
         TWL_CHECK(p->estimate <= 0xFFFF);
         images.emplace_back(p, buildImage(uint32_t(homeOf(uint32_t(p->address))),
-                                          uint16_t(p->estimate), p->level, children, areas_[p]));
+                                          uint16_t(p->estimate), p->level, uint16_t(p->count()),
+                                          children, areas_[p]));
     }
     areas_.clear();
     const uint64_t newEnd = hdr_.committedEnd();
@@ -1006,6 +1032,8 @@ Status EngineFile::commitPhase2() {
     hdrDirty_ = false;
     nextTemp_ = -2;
     if (sp_.active) rebaseSavepoint();
+    // The written pages stay cached as clean ones, within the cache's bounds.
+    trim();
     return {};
 }
 
@@ -1028,8 +1056,16 @@ Status EngineFile::resetPending() {
 }
 
 Status EngineFile::trimToCommittedEnd() {
-    if (!opt_.write || failed_ || !access_ || hdr_.pending() || dirty() || phase1Done_) return {};
-    const uint64_t target = std::max<uint64_t>(committed_.committedEnd(), committed_.pendingEnd);
+    // Only a writer with nothing outstanding, and never while a pending area
+    // is being read through (its copies are not home yet).
+    if (!opt_.write || failed_ || !access_ || dirty() || phase1Done_ || !pendingCopies_.empty())
+        return {};
+    if (opt_.policy && !opt_.policy->mayWrite(*this)) return {};
+    FileHeader disk;
+    bool empty = false;
+    if (!readHeaderAt0(&disk, &empty).ok() || empty || disk.pending()) return {};
+    const uint64_t target = std::max<uint64_t>(
+        {disk.committedEnd(), disk.pendingEnd, committed_.committedEnd(), kHeaderSize});
     uint64_t size = 0;
     if (!io_->size(&size)) return TWL_EACCESS;
     if (size <= target) return {};

@@ -207,7 +207,7 @@ AreaChoice chooseArea(const Bytes& area, uint32_t headLen) {
     return c;
 }
 
-Bytes buildImage(uint32_t home, uint16_t estimate, uint8_t level,
+Bytes buildImage(uint32_t home, uint16_t estimate, uint8_t level, uint16_t count,
                  std::span<const uint32_t> children, const AreaChoice& area) {
     if (area.units < 1 || area.units > uint32_t(kClasses) || area.uncompressedSize > 0xFFFF)
         internalError(__LINE__);
@@ -216,7 +216,7 @@ Bytes buildImage(uint32_t home, uint16_t estimate, uint8_t level,
     putLe16(img.data() + 4, uint16_t(area.storedSize));
     putLe16(img.data() + 6, uint16_t(area.uncompressedSize));
     putLe16(img.data() + 8, estimate);
-    putLe16(img.data() + 10, uint16_t(children.empty() ? 0 : children.size()));
+    putLe16(img.data() + 10, count);
     img[12] = level;
     size_t at = kPageHead;
     for (uint32_t c : children) {
@@ -287,8 +287,9 @@ bool parsePageImage(ByteSpan img, ParsedPage* out) {
         const size_t own = total - shared;
         if (a.size() - pos < own) return false;
         const size_t off = flat.size();
-        flat.insert(flat.end(), flat.begin() + prevOff, flat.begin() + prevOff + shared);
-        flat.insert(flat.end(), a.begin() + pos, a.begin() + pos + own);
+        flat.resize(off + total);
+        if (shared) std::memmove(flat.data() + off, flat.data() + prevOff, shared);
+        if (own) std::memcpy(flat.data() + off + shared, a.data() + pos, own);
         pos += own;
         spans.emplace_back(off, total);
         keyLens.push_back(uint16_t(keyLen));

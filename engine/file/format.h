@@ -115,7 +115,7 @@ struct AreaChoice {
 AreaChoice chooseArea(const Bytes& area, uint32_t headLen);
 
 // Builds the full slot image (units x 256 bytes, 0xB0 filler).
-Bytes buildImage(uint32_t home, uint16_t estimate, uint8_t level,
+Bytes buildImage(uint32_t home, uint16_t estimate, uint8_t level, uint16_t count,
                  std::span<const uint32_t> children, const AreaChoice& area);
 
 // Comparison of key parts: unsigned bytes, a proper prefix is smaller.

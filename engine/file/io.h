@@ -90,6 +90,8 @@ public:
     int stopAtWrite = 0; // from the n-th write on, nothing is written nor flushed
                          // (the process "died" right before it); calls still return 0
     int failFlushAt = 0; // the n-th flush fails with EIO (its writes stay unknown)
+    int stopAtFlush = 0; // the n-th flush and everything after it never happen (power cut
+                         // while the disk was still writing: follow with powerLoss())
     int failLockWith = 0; // lock() answers this errno (e.g. ENOTSUP); 0 = grant
 
     int writes = 0;  // writes seen since resetFaults()

@@ -41,6 +41,10 @@ public:
         MemStore& s = *s_;
         ++s.flushes;
         if (s.stopped_) return 0;
+        if (s.stopAtFlush && s.flushes >= s.stopAtFlush) {
+            s.stopped_ = true;
+            return 0;
+        }
         if (s.failFlushAt && s.flushes == s.failFlushAt) return EIO;
         s.settle();
         return 0;
@@ -78,7 +82,7 @@ std::shared_ptr<MemStore> MemStore::make(std::string name) {
 }
 
 void MemStore::resetFaults() {
-    failWriteAt = stopAtWrite = failFlushAt = failLockWith = 0;
+    failWriteAt = stopAtWrite = failFlushAt = stopAtFlush = failLockWith = 0;
     writes = flushes = 0;
     stopped_ = false;
 }

@@ -1,18 +1,13 @@
-// Collating, upper-casing and conversion tables. Placeholder identity tables
-// until the real ones (engine/FORMAT.md) are written.
+// The one set of collating, upper-casing and ANSI/OEM conversion tables. They
+// decide the key bytes stored in every file, so they are part of the format:
+// engine/FORMAT.md describes them and engine/keys/gen_tables.py made them.
 #include "twl/tarnwell.h"
 
-#include <array>
-
 namespace {
-std::array<uint8_t, 256> identity() {
-    std::array<uint8_t, 256> t{};
-    for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
-    return t;
-}
-const std::array<uint8_t, 256> kIdentity = identity();
-const TwlTables kTables{kIdentity.data(), kIdentity.data(), kIdentity.data(),
-                        kIdentity.data(), kIdentity.data(), kIdentity.data()};
+#include "keys/tables.inc"
+
+const TwlTables kTables{kCollateAnsi, kCollateOem, kUpperAnsi,
+                        kUpperOem,    kAnsiToOem,  kOemToAnsi};
 } // namespace
 
 extern "C" const TwlTables* twl_default_tables(void) { return &kTables; }

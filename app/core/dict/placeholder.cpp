@@ -1,1 +1,0 @@
-// Keeps the dictionary archive non-empty while its files are being declared.

@@ -1,0 +1,54 @@
+#include "core/frame/procedures.h"
+
+#include "core/frame/printcalendars.h"
+
+#include <cstring>
+
+namespace vel {
+
+namespace {
+
+struct ProcedureEntry {
+    const char* name;
+    Procedure procedure;
+};
+
+// One entry per procedure the frame opens. Replace nullptr with the procedure
+// (and include its header above) when its window is built.
+const ProcedureEntry procedures[] = {
+    {"USERPREF", nullptr},
+    {"DBASEEXPORT", nullptr},
+    {"REBUILDKEYS", nullptr},
+    {"UPDATEACT", nullptr},
+    {"BROWSEBYDATE", nullptr},
+    {"BROWSEBYNAME", nullptr},
+    {"BATCHDELETE", nullptr},
+    {"UPDATERESOURCE", nullptr},
+    {"BROWSERESOURCE", nullptr},
+    {"BROWSEGROUPS", nullptr},
+    {"UPDATECLIENT", nullptr},
+    {"BROWSECLIENT", nullptr},
+    {"SCANSINGLE", nullptr},
+    {"SCANGROUP", nullptr},
+    {"SCANFREE", nullptr},
+    {"CALENDARMAIN", nullptr},
+    // The two toolbar calendars run the day and week reports.
+    {"DAYPORT", nullptr},
+    {"WEEKPORT", nullptr},
+};
+
+} // namespace
+
+Procedure findProcedure(const char* name) {
+    if (!name) return nullptr;
+    // The toolbar's calendar routines exist as soon as their report does.
+    if (std::strcmp(name, "PrintTodayCalendar") == 0)
+        return findProcedure("DAYPORT") ? &PrintTodayCalendar : nullptr;
+    if (std::strcmp(name, "PrintWeekCalendar") == 0)
+        return findProcedure("WEEKPORT") ? &PrintWeekCalendar : nullptr;
+    for (const ProcedureEntry& e : procedures)
+        if (std::strcmp(e.name, name) == 0) return e.procedure;
+    return nullptr;
+}
+
+} // namespace vel

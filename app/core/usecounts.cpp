@@ -1,0 +1,7 @@
+#include "core/usecounts.h"
+
+namespace vel {
+
+FileUseCounts UseCount;
+
+} // namespace vel

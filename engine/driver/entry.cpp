@@ -1,0 +1,345 @@
+// The entry TARNWELL: validates a call against the operation table, then runs
+// it through one switch, then ends the table's access (commit of the file, or
+// the rollback of a failed operation) and reports the outcome to the host.
+#include "driver/handle.h"
+#include "driver/optable.h"
+#include "driver/settings.h"
+#include "keys/build.h"
+#include "keys/keys.h"
+#include "keys/position.h"
+#include "records/names.h"
+#include "records/table.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace twl {
+namespace {
+
+constexpr uint32_t kStreamPages = 40;
+
+std::string g_text; // the last text result, valid until the next call
+
+struct Call {
+    FileBlock* fb;
+    TableHandle* h;
+    const OpRule& rule;
+    const TwlArg* args;
+    Key* keys[2] = {nullptr, nullptr};
+    std::string texts[2];
+    int32_t nums[4] = {0, 0, 0, 0};
+    int32_t result = 0;
+    bool freeAfter = false; // Send "FREEFILE" / "VALIDATEFILE"
+};
+
+void notify(int what, FileBlock* fb, int arg) {
+    const TwlHost& hs = host();
+    if (hs.notify) hs.notify(hs.ctx, what, fb, arg);
+}
+
+// Arguments in call order, as the operation's rule lists them.
+Status takeArgs(Call& c) {
+    const char* a = c.rule.args;
+    if (*a && !c.args) return TWL_EUNSUPPORTED;
+    int nk = 0, nt = 0, nn = 0;
+    for (int i = 0; a[i]; ++i) {
+        const TwlArg& arg = c.args[i];
+        switch (a[i]) {
+        case 'w': c.nums[nn++] = arg.i16; break;
+        case 'l': c.nums[nn++] = arg.i32; break;
+        case 't':
+            c.texts[nt++] = arg.text.ptr ? std::string(arg.text.ptr, arg.text.len) : std::string();
+            break;
+        case 'k': {
+            Key* found = nullptr;
+            for (Key& k : c.h->keys)
+                if (arg.key && k.desc == arg.key) found = &k;
+            if (!found) return TWL_EUNSUPPORTED; // not one of this file's keys
+            c.keys[nk++] = found;
+            break;
+        }
+        }
+    }
+    return {};
+}
+
+// Operations of the sharing layer: refused until it is part of the build.
+Status notYet() { return TWL_EUNSUPPORTED; }
+
+Status openTable(TableHandle& h, uint16_t mode) {
+    if (h.fileName.empty()) return TWL_EBADNAME;
+    if (Status s = tableOpen(h, mode, false); !s) return s;
+    h.state = uint16_t(h.state & ~(ST_WRITABLE | ST_EXCLUSIVE));
+    if (mode & 0x03) h.state |= ST_WRITABLE;
+    const unsigned share = mode & 0x70;
+    if (share == TWL_SHARE_DENY_ALL || share == TWL_SHARE_DENY_WRITE) h.state |= ST_EXCLUSIVE;
+    notify(TWL_NOTE_OPENED, h.fb, mode);
+    return {};
+}
+
+// Runs a build on an open table, or opens the table for it (read/write, deny
+// write) and closes it again.
+template <class Fn> Status withBuildAccess(TableHandle& h, Fn fn) {
+    if (h.state & ST_OPEN) return fn();
+    if (Status s = tableOpen(h, TWL_ACCESS_READWRITE | TWL_SHARE_DENY_WRITE, true); !s) return s;
+    h.file->beginSavepoint();
+    Status s = fn();
+    if (s) h.file->releaseSavepoint();
+    else h.file->rollbackSavepoint();
+    Status c = tableClose(h);
+    return s ? c : s;
+}
+
+Status send(Call& c) {
+    TableHandle& h = *c.h;
+    const std::string& cmd = c.texts[0];
+    g_text.clear();
+    const bool open = h.state & ST_OPEN;
+    if (cmd == "REGISTER") {
+        g_text = "TARNWELL";
+        if (!open) c.freeAfter = true;
+        return {};
+    }
+    if (cmd == "IMPORTFILE") return open ? Status(TWL_ENOTOPEN) : notYet();
+    if (cmd == "FREEFILE") {
+        if (open) return TWL_EISOPEN;
+        c.freeAfter = true;
+        return {};
+    }
+    if (cmd == "VALIDATEFILE") {
+        if (open) return TWL_EISOPEN;
+        c.freeAfter = true;
+        Status s = tableOpen(h, TWL_MODE_APP, false);
+        if (s) tableClose(h);
+        return s;
+    }
+    if (auto at = cmd.find("TCF="); at != std::string::npos) {
+        setTransactionControlFile(cmd.substr(at + 4));
+        return {};
+    }
+    if (auto at = cmd.find("PNM="); at != std::string::npos) {
+        if (!open) return {};
+        const std::string after = std::string(1, char(TR_TABLENAME)) + cmd.substr(at + 4);
+        Entry e;
+        if (h.file->next(after, &e) && !e.key().empty() && uint8_t(e.key()[0]) == TR_TABLENAME)
+            g_text = std::string(e.key().substr(1));
+        return {};
+    }
+    g_text = "SEND arg not recognised";
+    return {};
+}
+
+Status run(Call& c, uint16_t op) {
+    TableHandle& h = *c.h;
+    Key* k = c.keys[0];
+    switch (op) {
+    case TWL_Add: return recordAdd(h, false);
+    case TWL_Append: return recordAdd(h, true);
+    case TWL_IsAtStart: c.result = posAtEnd(h, -1) ? 1 : 0; return {};
+    case TWL_IsAtEnd: c.result = posAtEnd(h, 1) ? 1 : 0; return {};
+    case TWL_BuildAllKeys:
+        return withBuildAccess(h, [&] { return buildAllKeys(h); });
+    case TWL_BuildKey:
+        if (k->dynamic()) return buildKey(h, *k);
+        return withBuildAccess(h, [&] { return buildKey(h, *k); });
+    case TWL_RebuildAndTrim:
+        return withBuildAccess(h, [&] {
+            Status s = buildAllKeys(h);
+            if (Status t = h.file->trimToCommittedEnd(); s && !t) s = t;
+            return s;
+        });
+    case TWL_BuildDynamicIndex:
+    case TWL_BuildFilteredIndex: {
+        if (!k->dynamic()) return TWL_EUNSUPPORTED;
+        if (Status s = setDynamicComponents(h, *k, c.texts[0]); !s) return s;
+        return buildKey(h, *k, op == TWL_BuildFilteredIndex ? c.texts[1].c_str() : nullptr);
+    }
+    case TWL_Close: return tableClose(h);
+    case TWL_Create: return tableCreate(h);
+    case TWL_Open:
+    case TWL_Share: return openTable(h, uint16_t(c.nums[0]));
+    case TWL_Delete: return recordDelete(h);
+    case TWL_Empty: return tableEmpty(h);
+    case TWL_AnyKeyWouldDuplicate:
+        c.result = 0;
+        for (Key& key : h.keys)
+            if (!key.dynamic() && keyWouldDuplicate(h, key)) {
+                c.result = 1;
+                break;
+            }
+        return {};
+    case TWL_KeyWouldDuplicate: c.result = keyWouldDuplicate(h, *k) ? 1 : 0; return {};
+    case TWL_GetByKey: return getByKey(h, *k);
+    case TWL_GetByRecordNumber:
+    case TWL_GetByRecordNumberSized:
+        return recordGetByNumber(h, c.nums[0] > 0 ? uint32_t(c.nums[0]) : 0);
+    case TWL_GetByFilePosition: return getByFilePosition(h, c.texts[0]);
+    case TWL_GetByKeyPosition: return getByKeyPosition(h, *k, c.texts[0]);
+    case TWL_FileName:
+        g_text = (h.state & ST_OPEN) ? h.fullPath
+                                     : std::string(c.fb->name ? c.fb->name : "", c.fb->name ? c.fb->nameLen : 0);
+        return {};
+    case TWL_Next: return posRead(h, 1);
+    case TWL_Previous: return posRead(h, -1);
+    case TWL_Skip: c.result = posSkip(h, c.nums[0]); return {};
+    case TWL_CurrentRecordNumber:
+    case TWL_CurrentRecordNumberForKey: c.result = int32_t(h.currentRecNo); return {};
+    case TWL_EndStream:
+    case TWL_BeginStream: return {}; // the state bit is the whole of it here
+    case TWL_Put: return recordPut(h);
+    case TWL_PutRecordNumber:
+        return recordPutNumber(h, c.nums[0] > 0 ? uint32_t(c.nums[0]) : 0);
+    case TWL_RecordCount: c.result = int32_t(tableRecordCount(h)); return {};
+    case TWL_KeyEntryCount: {
+        Stats st;
+        readKeyStats(*k, &st);
+        c.result = int32_t(st.count);
+        return {};
+    }
+    case TWL_ByteSize:
+        c.result = (h.state & ST_RECORD) ? h.recordLength
+                                          : int32_t(tableRecordCount(h) * h.recordLength);
+        return {};
+    case TWL_SetFileStart: return posSetFileStart(h);
+    case TWL_SetByKeyValueInRecordOrder: return posSetByKeyValueInRecordOrder(h, *k);
+    case TWL_SetRecordNumber: return posSetRecordNumber(h, c.nums[0]);
+    case TWL_SetKeyStart: return posSetKeyStart(h, *k);
+    case TWL_SetKeyValue: return posSetKeyValue(h, *k);
+    case TWL_SetKeyRecordNumber: return posSetKeyRecordNumber(h, *k, c.nums[0]);
+    case TWL_SetKeyValueRecordNumber: return posSetKeyValueRecordNumber(h, *k, c.nums[0]);
+    case TWL_SetFilePosition: return posSetFilePosition(h, c.texts[0]);
+    case TWL_SetKeyPosition: return posSetKeyPosition(h, *k, c.texts[0]);
+    case TWL_FilePosition: g_text = recNoBytes(h.currentRecNo); return {};
+    case TWL_KeyPosition: g_text = keyPosition(h, *k); return {};
+    case TWL_NoMemo: h.flags |= TF_SKIP_MEMOS; return {};
+    case TWL_CurrentKeyNumber: c.result = h.posKeyUsed ? h.posKeyUsed->number + 1 : 0; return {};
+    case TWL_Send: return send(c);
+    case TWL_ReadBlobSlice: return blobRead(h, c.nums[0], c.nums[1], c.nums[2], &g_text);
+    case TWL_WriteBlobSlice: return blobWrite(h, c.nums[0], c.nums[1], c.nums[2], c.texts[0]);
+    case TWL_BlobSize: return blobSize(h, c.nums[0], &c.result);
+    case TWL_SetBlobProperty: return blobSetProperty(h, c.nums[0], c.texts[0], c.texts[1]);
+    case TWL_GetBlobProperty: return blobGetProperty(h, c.nums[0], c.texts[0], &g_text);
+    // The sharing layer: record holds, table locks, watch, transactions and the
+    // whole-table file operations.
+    case TWL_Hold:
+    case TWL_HoldFor:
+    case TWL_Release:
+    case TWL_LockFile:
+    case TWL_LockFileFor:
+    case TWL_UnlockFile:
+    case TWL_Watch:
+    case TWL_BeginTransaction:
+    case TWL_Commit:
+    case TWL_Rollback:
+    case TWL_CopyFile:
+    case TWL_Rename:
+    case TWL_Remove: return notYet();
+    }
+    return TWL_EUNSUPPORTED;
+}
+
+// Step 5 of a call: 0 to run, a code to fail with, or -1 to skip silently.
+int checkState(const OpRule& r, uint16_t op, uint16_t state) {
+    const uint16_t missing = r.needs & ~state;
+    if (missing) {
+        if (missing & ST_OPEN) return TWL_ENOTOPEN;
+        if (!(state & ST_OPEN)) return 0; // the builds open the table themselves
+        if (missing & (ST_RECORD | ST_POSITIONED)) return TWL_ENORECORD;
+        if (missing & ST_EXCLUSIVE) {
+            // BuildAllKeys serves the program's key rebuild on files it keeps
+            // open for read/write, deny none: it runs as the file's writer.
+            if (op == TWL_BuildAllKeys && (state & ST_WRITABLE)) return 0;
+            return TWL_EEXCLUSIVE;
+        }
+        if (missing & ST_WRITABLE) return TWL_EACCESS;
+        return -1;
+    }
+    const uint16_t refused = r.refuses & state;
+    if (refused & ST_OPEN) return TWL_EISOPEN;
+    if (refused & ST_TRANS) return TWL_EINTRANS;
+    if (refused) return -1;
+    return 0;
+}
+
+int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
+    const TwlHost& hs = host();
+    auto fail = [&](int code, FileBlock* f) -> int32_t {
+        hs.setError(hs.ctx, code, f);
+        return (op == TWL_IsAtStart || op == TWL_IsAtEnd) ? 1 : 0;
+    };
+    if (op == TWL_Probe) return 0;
+    g_text.clear();
+    if (textOut) *textOut = {nullptr, 0};
+    if (!fb) return fail(TWL_EUNSUPPORTED, nullptr);
+    const OpRule* rule = opRule(op);
+    if (op == TWL_Open || op == TWL_Share || op == TWL_Send) notify(TWL_NOTE_ADDRESSED, fb, op);
+    if (!rule) return fail(TWL_EUNSUPPORTED, fb);
+    auto* h = static_cast<TableHandle*>(fb->handle);
+    if (!h) {
+        if (Status s = makeHandle(fb, &h); !s) return fail(s.code, fb);
+        fb->handle = h;
+    }
+    Call c{fb, h, *rule, args, {nullptr, nullptr}, {}, {0, 0, 0, 0}, 0, false};
+    const int check = checkState(*rule, op, h->state);
+    if (check == -1) {
+        hs.setError(hs.ctx, 0, fb);
+        return -1;
+    }
+    Status s = check ? Status(check) : takeArgs(c);
+    h->postActions = 0;
+    StoreFile* file = h->file;
+    if (file && s) s = file->beginAccess();
+    // Close gives the file up: nothing to undo there.
+    if (file && op != TWL_Close && !file->inSavepoint()) file->beginSavepoint();
+    else file = nullptr;
+    if (s) s = run(c, op);
+    // State from the table.
+    if (s) {
+        h->state = uint16_t((h->state | rule->sets) & ~rule->clears);
+        if (rule->clears & ST_RECORD) h->currentRecNo = 0;
+        h->postActions = rule->post;
+        if (c.freeAfter) h->postActions |= POST_FREE;
+    } else {
+        h->state = uint16_t(h->state & ~rule->clearsOnFail);
+        if (rule->clearsOnFail & ST_RECORD) h->currentRecNo = 0;
+        if (s.code == TWL_ENOTOPEN || ((rule->post & POST_FREE) && s.code != TWL_EISOPEN) ||
+            c.freeAfter)
+            h->postActions |= POST_FREE;
+    }
+    // End of access: a failed operation leaves nothing behind; a successful one
+    // is committed (in stream mode once enough pages wait), unless a
+    // transaction holds the file.
+    if (file && h->file == file) {
+        if (!s) file->rollbackSavepoint();
+        else file->releaseSavepoint();
+    }
+    if (h->file && !(h->state & ST_TRANS) &&
+        (!(h->state & ST_STREAM) || h->file->dirtyPages() >= kStreamPages))
+        if (Status cs = h->file->commit(); s && !cs) s = cs;
+    if (rule->result == RES_TEXT && textOut) *textOut = {g_text.data(), uint32_t(g_text.size())};
+    const uint16_t post = h->postActions;
+    if ((post & POST_NOTIFY) && s) notify(TWL_NOTE_AFTER, fb, op);
+    if (post & POST_LASTOP) h->lastOp = op;
+    if (s && op == TWL_Close) notify(TWL_NOTE_CLOSED, fb, 0);
+    if (post & POST_FREE) {
+        if (h->file) tableClose(*h);
+        freeHandle(h);
+        fb->handle = nullptr;
+    }
+    if (!s) return fail(s.code, fb);
+    hs.setError(hs.ctx, 0, fb);
+    return c.result;
+}
+
+} // namespace
+} // namespace twl
+
+extern "C" int32_t TARNWELL(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
+    try {
+        return twl::call(op, fb, args, textOut);
+    } catch (const std::bad_alloc&) {
+        twl::host().setError(twl::host().ctx, TWL_ENOMEM, fb);
+        return 0;
+    }
+}

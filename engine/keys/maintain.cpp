@@ -1,0 +1,146 @@
+// Statistics records and key maintenance on record changes.
+#include "keys/keys.h"
+
+#include <cstring>
+
+namespace twl {
+namespace {
+
+uint32_t rdLE(std::string_view s, size_t at) {
+    if (s.size() < at + 4) return 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data()) + at;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void wrLE(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(char(v >> (8 * i)));
+}
+
+// One key's step of maintenance; `oldRec`/`newRec` may be null.
+Status maintainOne(Key& key, const uint8_t* oldRec, const uint8_t* newRec,
+                   uint32_t recno, bool append) {
+    std::string oldK, oldD, newK, newD;
+    const bool hasOld = oldRec && keyEntry(key, oldRec, recno, &oldK, &oldD);
+    const bool hasNew = newRec && keyEntry(key, newRec, recno, &newK, &newD);
+    if ((key.flags & KF_DEFERRED) || append) {
+        Stats st;
+        readKeyStats(key, &st);
+        const bool changed = hasOld != hasNew || oldK != newK;
+        if ((st.mark == 0 || recno < st.mark) && changed) {
+            st.mark = recno;
+            writeKeyStats(key, st);
+        }
+        return {};
+    }
+    if (hasOld && hasNew && oldK == newK && oldD == newD) return {};
+    Tree& t = treeOf(key);
+    bool inserted = false, deleted = false;
+    if (hasNew) {
+        Entry found;
+        if (t.exact(newK, &found)) {
+            if (!key.dup() && entryRecNo(found) != recno) return TWL_EDUPKEY;
+            // Our own entry already there (a rebuilt key): nothing to insert.
+        } else {
+            t.insert(newK, newD);
+            inserted = true;
+        }
+    }
+    if (hasOld && (!hasNew || oldK != newK)) {
+        Entry found;
+        if (t.exact(oldK, &found) && entryRecNo(found) == recno) {
+            t.erase(oldK);
+            deleted = true;
+        }
+    }
+    if (inserted != deleted) {
+        Stats st;
+        readKeyStats(key, &st);
+        if (inserted) ++st.count;
+        else if (st.count) --st.count;
+        writeKeyStats(key, st);
+    }
+    return {};
+}
+
+} // namespace
+
+Tree& treeOf(Key& key) {
+    if (key.dynamic()) {
+        if (!key.dyn) key.dyn = std::make_unique<MemTree>();
+        return *key.dyn;
+    }
+    return *key.table->file;
+}
+
+bool readStats(TableHandle& h, uint8_t subject, Stats* out) {
+    std::string k = kindPrefix(h.tableId, TR_STATS);
+    k.push_back(char(subject));
+    Entry e;
+    if (!h.file->exact(k, &e)) {
+        *out = {};
+        return false;
+    }
+    out->count = rdLE(e.data(), 0);
+    out->mark = rdLE(e.data(), 4);
+    return true;
+}
+
+void writeStats(TableHandle& h, uint8_t subject, const Stats& s) {
+    std::string k = kindPrefix(h.tableId, TR_STATS);
+    k.push_back(char(subject));
+    std::string d;
+    wrLE(d, s.count);
+    wrLE(d, s.mark);
+    Entry e;
+    if (h.file->exact(k, &e)) {
+        if (e.data() == d) return;
+        h.file->erase(k);
+    }
+    h.file->insert(k, d);
+}
+
+bool readKeyStats(Key& key, Stats* out) {
+    if (key.dynamic()) {
+        *out = {key.dynCount, 0};
+        return true;
+    }
+    return readStats(*key.table, uint8_t(key.number), out);
+}
+
+void writeKeyStats(Key& key, const Stats& s) {
+    if (key.dynamic()) {
+        key.dynCount = s.count;
+        return;
+    }
+    writeStats(*key.table, uint8_t(key.number), s);
+}
+
+Status maintainKeys(TableHandle& h, const uint8_t* oldRec, const uint8_t* newRec, uint32_t recno,
+                    bool append) {
+    for (size_t k = 0; k < h.keys.size(); ++k) {
+        Key& key = h.keys[k];
+        if (key.dynamic() || key.comps.empty()) continue;
+        Status s = maintainOne(key, oldRec, newRec, recno, append);
+        if (s.ok()) continue;
+        // Undo the keys already changed, newest first, by the same steps swapped.
+        for (size_t j = k; j-- > 0;) {
+            Key& back = h.keys[j];
+            if (back.dynamic() || back.comps.empty()) continue;
+            if ((back.flags & KF_DEFERRED) || append) continue; // marks only go down
+            maintainOne(back, newRec, oldRec, recno, false);
+        }
+        return s;
+    }
+    return {};
+}
+
+bool keyWouldDuplicate(TableHandle& h, Key& key) {
+    if (key.dup() || key.comps.empty()) return false;
+    std::string k, d;
+    if (!keyEntry(key, h.record, 0, &k, &d)) return false;
+    Entry found;
+    if (!treeOf(key).exact(k, &found)) return false;
+    const uint32_t current = (h.state & ST_RECORD) ? h.currentRecNo : 0;
+    return entryRecNo(found) != current;
+}
+
+} // namespace twl

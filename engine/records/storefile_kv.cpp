@@ -1,0 +1,145 @@
+// records/store.h bound to the engine file (engine/file) and its B-tree
+// (keys/btree): one KvFile per EngineFile, shared by the tables that use it.
+#include "file/engine_file.h"
+#include "keys/btree.h"
+#include "records/store.h"
+
+#include <map>
+
+namespace twl {
+namespace {
+
+ByteSpan span(std::string_view s) { return ByteSpan(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+
+void take(const Cursor& c, Entry* out) {
+    const ByteSpan k = c.key(), d = c.data();
+    out->bytes.assign(reinterpret_cast<const char*>(k.data()), k.size());
+    out->bytes.append(reinterpret_cast<const char*>(d.data()), d.size());
+    out->keyLen = uint32_t(k.size());
+}
+
+struct KvHint final : InsertHint {
+    explicit KvHint(EngineFile& f) : cursor(f) {}
+    Cursor cursor;
+};
+
+class KvFile final : public StoreFile {
+public:
+    explicit KvFile(EngineFile* f) : f_(f), scan_(*f) {}
+    bool exact(std::string_view key, Entry* out) override {
+        Bytes data;
+        if (!btreeGet(*f_, span(key), &data)) return false;
+        out->bytes.assign(key);
+        out->bytes.append(reinterpret_cast<const char*>(data.data()), data.size());
+        out->keyLen = uint32_t(key.size());
+        return true;
+    }
+    bool next(std::string_view key, Entry* out) override { return seek(Seek::Next, key, out); }
+    bool prev(std::string_view key, Entry* out) override { return seek(Seek::Previous, key, out); }
+    void insert(std::string_view key, std::string_view data) override {
+        if (!btreeInsert(*f_, span(key), span(data))) internalError(__LINE__);
+    }
+    bool erase(std::string_view key) override { return btreeErase(*f_, span(key)); }
+    bool issueNumber(uint32_t* out) override {
+        uint8_t b[4];
+        return f_->nextNumber(b, out).ok();
+    }
+    uint32_t lastIssued() const override { return f_->lastNumber(); }
+    void setLastIssued(uint32_t) override {}
+    uint32_t dirtyPages() const override { return f_->dirtyPages(); }
+    Status commit() override { return f_->endAccess(); }
+    void beginSavepoint() override {
+        f_->ensureAccess();
+        f_->beginSavepoint();
+    }
+    void rollbackSavepoint() override { f_->rollbackSavepoint(); }
+    void releaseSavepoint() override { f_->releaseSavepoint(); }
+    bool inSavepoint() const override { return f_->inSavepoint(); }
+    Status beginWrite() override {
+        if (Status s = f_->beginAccess(); !s) return s;
+        return f_->switchToWriter();
+    }
+    Status trimToCommittedEnd() override {
+        if (Status s = f_->endAccess(); !s) return s;
+        if (Status s = f_->beginAccess(); !s) return s;
+        return f_->trimToCommittedEnd();
+    }
+    std::unique_ptr<InsertHint> makeHint(std::string_view lastKey) override {
+        auto h = std::make_unique<KvHint>(*f_);
+        if (!lastKey.empty()) h->cursor.seek(Seek::Exact, span(lastKey));
+        return h;
+    }
+    void insertAt(InsertHint* hint, std::string_view key, std::string_view data) override {
+        auto* h = static_cast<KvHint*>(hint);
+        if (!btreeInsert(*f_, span(key), span(data), h && h->cursor.valid() ? &h->cursor : nullptr))
+            internalError(__LINE__);
+        if (!h) return;
+        // The new entry follows the hint's: step there (in its page when it can).
+        if (h->cursor.valid() && h->cursor.next() && h->cursor.key().size() == key.size() &&
+            std::equal(key.begin(), key.end(), h->cursor.key().begin(),
+                       [](char a, uint8_t b) { return uint8_t(a) == b; }))
+            return;
+        h->cursor.seek(Seek::Exact, span(key));
+    }
+    const std::string& path() const override { return f_->name(); }
+    Status beginAccess() override { return f_->beginAccess(); }
+    EngineFile* engineFile() { return f_; }
+    int uses = 1;
+
+private:
+    bool seek(Seek how, std::string_view key, Entry* out) {
+        if (!scan_.seek(how, span(key))) return false;
+        take(scan_, out);
+        return true;
+    }
+    EngineFile* f_;
+    Cursor scan_;
+};
+
+std::map<EngineFile*, KvFile*>& adapters() {
+    static std::map<EngineFile*, KvFile*> m;
+    return m;
+}
+
+} // namespace
+
+Status openStoreFile(const std::string& path, int mode, const std::string& password, StoreFile** out) {
+    *out = nullptr;
+    OpenOptions opt;
+    opt.write = (mode & 0x03) != 0;
+    opt.create = (mode & 0x100) != 0;
+    opt.truncate = (mode & 0x200) != 0;
+    opt.password = password;
+    EngineFile* f = nullptr;
+    if (Status s = EngineFile::open(path, opt, &f); !s) return s;
+    auto& m = adapters();
+    auto it = m.find(f);
+    if (it != m.end()) {
+        ++it->second->uses;
+        *out = it->second;
+    } else {
+        auto* kv = new KvFile(f);
+        m[f] = kv;
+        *out = kv;
+    }
+    if (Status s = f->beginAccess(); !s) {
+        releaseStoreFile(*out);
+        *out = nullptr;
+        return s;
+    }
+    return {};
+}
+
+void releaseStoreFile(StoreFile* sf) {
+    auto* kv = static_cast<KvFile*>(sf);
+    EngineFile* f = kv->engineFile();
+    if (--kv->uses == 0) {
+        adapters().erase(f);
+        delete kv; // its cursor goes before the file
+    }
+    f->release();
+}
+
+EngineFile* engineFileOf(StoreFile* sf) { return static_cast<KvFile*>(sf)->engineFile(); }
+
+} // namespace twl

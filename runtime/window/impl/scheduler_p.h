@@ -1,0 +1,33 @@
+// scheduler_p.h: queued resumption of procedures and the count of work still pending.
+#pragma once
+
+#include <coroutine>
+
+namespace vel::detail {
+
+// Resumes h through a queued call (never inside the signal that caused it). Counted as
+// pending work until it runs, so tests can wait until the program has settled.
+void resumeQueued(std::coroutine_handle<> h);
+
+int pendingWork();
+void addWork(int delta);
+
+// A one-shot awaitable: the procedure suspends at co_await until fire() (queued resume).
+class Trigger {
+public:
+    bool await_ready() const noexcept { return fired_; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { waiter_ = h; }
+    void await_resume() const noexcept {}
+    void fire() {
+        if (fired_) return;
+        fired_ = true;
+        if (waiter_) resumeQueued(waiter_);
+    }
+    bool fired() const { return fired_; }
+
+private:
+    bool fired_ = false;
+    std::coroutine_handle<> waiter_;
+};
+
+} // namespace vel::detail

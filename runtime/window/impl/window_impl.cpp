@@ -1,0 +1,428 @@
+// The window's event queue, its first showing, status bar and keys.
+#include "runtime/window/impl/window_impl_p.h"
+
+#include "runtime/window/help.h"
+#include "runtime/window/icons.h"
+#include "runtime/window/impl/scheduler_p.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QStatusBar>
+
+namespace vel::detail {
+namespace {
+
+int theLastKey = 0;
+
+int combined(const QKeyEvent* e) {
+    return QKeyCombination(e->modifiers() & ~Qt::KeypadModifier, Qt::Key(e->key())).toCombined();
+}
+
+WindowImpl* implOf(QObject* o) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w) return nullptr;
+    auto* ww = dynamic_cast<WindowWidget*>(w->window());
+    if (!ww || !WindowImpl::alive(ww->impl)) return nullptr;
+    return ww->impl;
+}
+
+// One watcher for the whole program: the last key, alert keys, F1 and the focus.
+class Watcher : public QObject {
+public:
+    Watcher() {
+        qApp->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) {
+            WindowImpl* w = implOf(now);
+            if (!w) return;
+            Control* c = w->controlOf(now);
+            w->showStatusHint(c ? c->desc.status : QString());
+            if (c && !w->validating) c->post(EventCode::Selected);
+        });
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || e == seen_) return false;
+        seen_ = e;
+        auto* k = static_cast<QKeyEvent*>(e);
+        setLastKey(combined(k));
+        WindowImpl* w = implOf(o);
+        return w && w->handleKey(k, qobject_cast<QWidget*>(o));
+    }
+
+private:
+    QEvent* seen_ = nullptr;
+};
+
+void ensureWatcher() {
+    static Watcher* watcher = nullptr;
+    if (!watcher) watcher = new Watcher; // lives as long as the process
+}
+
+} // namespace
+
+int lastKey() {
+    return theLastKey;
+}
+void setLastKey(int key) {
+    theLastKey = key;
+}
+
+std::vector<WindowImpl*>& WindowImpl::registry() {
+    static std::vector<WindowImpl*> all;
+    return all;
+}
+WindowImpl*& WindowImpl::currentSlot() {
+    static WindowImpl* current = nullptr;
+    return current;
+}
+bool WindowImpl::alive(WindowImpl* w) {
+    if (!w) return false;
+    auto& r = registry();
+    return std::find(r.begin(), r.end(), w) != r.end();
+}
+
+WindowWidget::WindowWidget(WindowImpl* i, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), impl(i) {}
+
+void WindowWidget::closeEvent(QCloseEvent* e) {
+    e->ignore(); // the procedure decides; it closes by returning
+    impl->post({{EventCode::CloseWindow}, std::nullopt});
+}
+
+void WindowWidget::keyPressEvent(QKeyEvent* e) {
+    const int k = e->key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        if (impl->desc.flags & WindowFlag::EnterIsTab) {
+            focusNextChild();
+        } else {
+            impl->pressDefault(false);
+        }
+        return;
+    }
+    if (k == Qt::Key_Escape) {
+        impl->pressDefault(true);
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
+void WindowWidget::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (impl->everActive) impl->post({{EventCode::GainFocus}, std::nullopt});
+        impl->everActive = true;
+    }
+    QMainWindow::changeEvent(e);
+}
+
+WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
+    ensureWatcher();
+    font = windowFont(desc.font, desc.fontSize);
+    du.emplace(font);
+    if (alive(currentSlot())) parent = currentSlot();
+    top = new WindowWidget(this, parent ? parent->top.data() : nullptr);
+    top->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (parent) top->setWindowModality(Qt::WindowModal);
+    top->setFont(font);
+    top->setWindowTitle(desc.title);
+    if (!desc.icon.isEmpty()) top->setWindowIcon(iconNamed(desc.icon));
+    if (!desc.name.isEmpty()) top->setObjectName(desc.name);
+    connect(top, &QObject::destroyed, this, [this] { widgetsGone(); });
+
+    canvas = new QWidget;
+    const QSize size = du->size(desc.at.w, desc.at.h);
+    if (desc.flags & WindowFlag::Scrollable) {
+        auto* area = new QScrollArea;
+        canvas->setMinimumSize(size);
+        area->setWidget(canvas);
+        area->setWidgetResizable(true);
+        top->setCentralWidget(area);
+    } else {
+        if (desc.flags & WindowFlag::Resizable)
+            canvas->setMinimumSize(size);
+        else
+            canvas->setFixedSize(size);
+        top->setCentralWidget(canvas);
+    }
+
+    std::vector<int> zonesWanted = desc.statusZones;
+    if (zonesWanted.empty() && !desc.status.isEmpty()) zonesWanted.push_back(-1);
+    if (!zonesWanted.empty()) {
+        statusBar = top->statusBar();
+        statusBar->setSizeGripEnabled(false);
+        for (int width : zonesWanted) {
+            auto* label = new QLabel;
+            label->setFrameShape(QFrame::Panel);
+            label->setFrameShadow(QFrame::Sunken);
+            if (width >= 0) {
+                label->setFixedWidth(du->x(width));
+                statusBar->addWidget(label);
+            } else {
+                statusBar->addWidget(label, 1);
+            }
+            zones.push_back(label);
+        }
+        setZone(1, desc.status);
+    }
+
+    // Containers first, so that their members find them whatever the table's order.
+    auto container = [](ControlKind k) {
+        return k == ControlKind::Menu || k == ControlKind::Toolbar || k == ControlKind::Sheet ||
+               k == ControlKind::Tab || k == ControlKind::Option;
+    };
+    for (const ControlDesc& c : desc.controls)
+        if (container(c.kind)) addControl(c);
+    for (const ControlDesc& c : desc.controls)
+        if (!container(c.kind)) addControl(c);
+    order.clear();
+    for (const ControlDesc& c : desc.controls)
+        order.push_back(c.number);
+
+    timer.setTimerType(Qt::CoarseTimer);
+    connect(&timer, &QTimer::timeout, this, [this] { post({{EventCode::Timer}, std::nullopt}); });
+    timerHundredths = desc.timer;
+
+    registry().push_back(this);
+    currentSlot() = this;
+    post({{EventCode::OpenWindow}, std::nullopt});
+}
+
+WindowImpl::~WindowImpl() {
+    if (resumeScheduled) addWork(-1);
+    auto& r = registry();
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+    if (currentSlot() == this) currentSlot() = alive(parent) ? parent : nullptr;
+    timer.stop();
+    QWidget* t = top.data();
+    if (t) disconnect(t, &QObject::destroyed, this, nullptr);
+    controls.clear();
+    delete t;
+}
+
+void WindowImpl::widgetsGone() {
+    // The parent window's widget went first and took ours with it.
+    for (auto& [n, c] : controls)
+        c->widget = nullptr;
+    controls.clear();
+    canvas = nullptr;
+    statusBar = nullptr;
+    zones.clear();
+}
+
+Control* WindowImpl::control(int n) const {
+    auto it = controls.find(n);
+    return it == controls.end() ? nullptr : it->second.get();
+}
+
+Control* WindowImpl::controlOf(QWidget* w) const {
+    for (; w && w != top; w = w->parentWidget()) {
+        const QVariant v = w->property("velControl");
+        if (v.isValid()) return control(v.toInt());
+    }
+    return nullptr;
+}
+
+void WindowImpl::addControl(const ControlDesc& d) {
+    removeControl(d.number);
+    auto c = makeControl(*this, d);
+    Control* raw = c.get();
+    controls[d.number] = std::move(c);
+    raw->hiddenFlag = d.flags & ControlFlag::Hidden;
+    raw->disabledFlag = d.flags & ControlFlag::Disabled;
+    raw->build();
+    raw->applyFont();
+    raw->applyColors();
+    if (!d.tip.isEmpty()) raw->setTip(d.tip);
+    if (shown) {
+        raw->display();
+        refreshStates();
+    }
+}
+
+void WindowImpl::removeControl(int n) {
+    auto it = controls.find(n);
+    if (it == controls.end()) return;
+    controls.erase(it);
+    // Queued events of a destroyed control are dropped: nothing can answer for it.
+    std::erase_if(queue, [n](const QueuedEvent& q) { return q.event.control == n; });
+}
+
+void WindowImpl::post(const QueuedEvent& in) {
+    if (state == State::Closed) return;
+    QueuedEvent e = in;
+    const EventCode code = e.event.code;
+    auto queued = [this](EventCode c) {
+        return std::any_of(queue.begin(), queue.end(),
+                           [c](const QueuedEvent& q) { return q.event.code == c; });
+    };
+    if ((code == EventCode::Timer || code == EventCode::GainFocus) && queued(code)) return;
+    if (code == EventCode::CloseWindow && (queued(code) || state == State::ClosePending)) return;
+    if (code == EventCode::CloseDown) {
+        if (closeDownPosted) return;
+        closeDownPosted = true;
+    }
+    if (!e.event.key) e.event.key = lastKey();
+    queue.push_back(std::move(e));
+    scheduleResume();
+}
+
+void WindowImpl::scheduleResume() {
+    if (!waiter || resumeScheduled) return;
+    resumeScheduled = true;
+    addWork(1);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            resumeScheduled = false;
+            addWork(-1);
+            if (!waiter) return;
+            auto h = waiter;
+            waiter = {};
+            h.resume();
+        },
+        Qt::QueuedConnection);
+}
+
+bool WindowImpl::readyForAccept() {
+    if (!shown) showFirst();
+    return state != State::Open || !queue.empty();
+}
+
+Event WindowImpl::takeEvent() {
+    currentSlot() = this;
+    if (state != State::Open) {
+        state = State::Closed;
+        timer.stop();
+        current = {};
+        return current;
+    }
+    QueuedEvent q = std::move(queue.front());
+    queue.pop_front();
+    if (beforeEventHook) beforeEventHook();
+    Event e = q.event;
+    if (q.snapshot && (e.code == EventCode::Accepted || e.code == EventCode::NewSelection)) {
+        if (Control* c = control(e.control); c && !c->apply(*q.snapshot)) {
+            beep();
+            c->display();
+            e.code = EventCode::Rejected;
+        }
+    }
+    if (e.code == EventCode::CloseWindow || e.code == EventCode::CloseDown)
+        state = State::ClosePending;
+    current = e;
+    return e;
+}
+
+void WindowImpl::showFirst() {
+    shown = true;
+    if (!top) return;
+    for (auto& [n, c] : controls)
+        c->display();
+    refreshStates();
+    top->adjustSize();
+    if (!(desc.flags & WindowFlag::Resizable)) top->setFixedSize(top->sizeHint());
+    if (desc.at.x >= 0 && desc.at.y >= 0) {
+        QPoint p(du->x(desc.at.x), du->y(desc.at.y));
+        if (parent && parent->top) p += parent->top->geometry().topLeft();
+        top->move(p);
+    } else if (parent && parent->top) {
+        const QRect pr = parent->top->geometry();
+        top->move(pr.center() - QPoint(top->width() / 2, top->height() / 2));
+    }
+    top->show();
+    top->activateWindow();
+    top->raise();
+    if (timerHundredths > 0) timer.start(timerHundredths * 10);
+    // The first control that takes the focus gets it, as in any dialog.
+    for (int n : order) {
+        Control* c = control(n);
+        QWidget* f = c ? c->focusWidget() : nullptr;
+        if (f && f->isVisibleTo(top) && f->isEnabled() && f->focusPolicy() & Qt::TabFocus) {
+            f->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+}
+
+bool WindowImpl::effectiveVisible(const Control& c) const {
+    if (c.hiddenFlag) return false;
+    if (!c.desc.parent) return true;
+    const Control* p = control(c.desc.parent);
+    if (!p) return true;
+    if (p->desc.kind == ControlKind::Tab) {
+        const Control* sheet = control(p->desc.parent);
+        if (sheet && sheet->choice() != p->tabIndex()) return false;
+    }
+    return effectiveVisible(*p);
+}
+
+bool WindowImpl::effectiveEnabled(const Control& c) const {
+    if (c.disabledFlag) return false;
+    const Control* p = c.desc.parent ? control(c.desc.parent) : nullptr;
+    return p ? effectiveEnabled(*p) : true;
+}
+
+void WindowImpl::refreshStates() {
+    for (auto& [n, c] : controls) {
+        c->setVisibleState(effectiveVisible(*c));
+        c->setEnabledState(effectiveEnabled(*c));
+    }
+}
+
+void WindowImpl::setZone(int zone, const QString& text) {
+    if (zone < 1 || zone > int(zones.size())) return;
+    zones[zone - 1]->setText(text);
+}
+
+void WindowImpl::showStatusHint(const QString& text) {
+    setZone(1, text.isEmpty() ? desc.status : text);
+}
+
+bool WindowImpl::handleKey(QKeyEvent* e, QWidget* target) {
+    const int key = combined(e);
+    if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
+        showHelp(owner->helpKeyword());
+        return true;
+    }
+    Control* c = controlOf(target);
+    auto alerted = [&](int n) {
+        auto it = alerts.find(n);
+        return it != alerts.end() &&
+               std::find(it->second.begin(), it->second.end(), key) != it->second.end();
+    };
+    if (c && alerted(c->desc.number)) {
+        post({{EventCode::AlertKey, c->desc.number, key}, std::nullopt});
+        return true;
+    }
+    if (alerted(0)) {
+        post({{EventCode::AlertKey, c ? c->desc.number : 0, key}, std::nullopt});
+        return true;
+    }
+    for (int n : order) {
+        Control* b = control(n);
+        if (b && b->desc.key == key &&
+            (b->desc.kind == ControlKind::Button || b->desc.kind == ControlKind::Item)) {
+            if (effectiveVisible(*b) && effectiveEnabled(*b)) b->postAccepted();
+            return true;
+        }
+    }
+    return false;
+}
+
+void WindowImpl::pressDefault(bool cancel) {
+    const unsigned flag = cancel ? ControlFlag::Cancel : ControlFlag::Default;
+    for (int n : order) {
+        Control* b = control(n);
+        if (b && b->desc.kind == ControlKind::Button && (b->desc.flags & flag)) {
+            if (effectiveVisible(*b) && effectiveEnabled(*b)) b->postAccepted();
+            return;
+        }
+    }
+    if (cancel && !(desc.flags & WindowFlag::NoCloseBox))
+        post({{EventCode::CloseWindow}, std::nullopt});
+}
+
+} // namespace vel::detail

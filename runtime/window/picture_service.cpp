@@ -1,0 +1,8 @@
+#include "runtime/window/picture_service.h"
+
+namespace vel {
+PictureService& pictureService() {
+    static PictureService s;
+    return s;
+}
+} // namespace vel

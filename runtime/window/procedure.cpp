@@ -1,0 +1,150 @@
+// call, start, the owner of every started procedure, halts and the close-down.
+#include "runtime/window/procedure.h"
+
+#include "runtime/window/help.h"
+#include "runtime/window/impl/dialogs_p.h"
+#include "runtime/window/impl/scheduler_p.h"
+#include "runtime/window/impl/window_impl_p.h"
+#include "runtime/window/message.h"
+#include "runtime/window/printer_setup.h"
+
+#include <QApplication>
+#include <QDebug>
+
+namespace vel {
+
+using detail::WindowImpl;
+
+namespace {
+
+int live = 0;
+bool closing = false;
+bool programRunning = false;
+bool mainEnded = false;
+int exitCode = 0;
+int lastStack = 0;
+HaltPresenter haltPresenter;
+EscapeReporter escapeReporter;
+
+QCoro::Task<> defaultHalt(QString text) {
+    co_await Message(text, QCoreApplication::applicationName(), MessageIcon::Hand, Button::Ok);
+}
+
+void finishIfDone() {
+    if (programRunning && mainEnded && live == 0) QCoreApplication::exit(exitCode);
+}
+
+// The one owner: awaits each started procedure, reports what escaped, starts the close-down
+// after a halt.
+QCoro::Task<> own(Procedure proc, bool isMain) {
+    ++live;
+    std::optional<ProgramHalted> halted;
+    try {
+        WindowImpl::currentSlot() = nullptr;
+        co_await proc();
+    } catch (const ProgramHalted& h) {
+        halted = h;
+    } catch (const std::exception& e) {
+        const QString what = QString::fromLocal8Bit(e.what());
+        if (escapeReporter)
+            escapeReporter(what);
+        else
+            qCritical("A window procedure ended with an exception: %s", e.what());
+    } catch (...) {
+        if (escapeReporter)
+            escapeReporter(QStringLiteral("unknown exception"));
+        else
+            qCritical("A window procedure ended with an unknown exception");
+    }
+    if (halted) {
+        if (!closing) {
+            exitCode = halted->exitCode;
+            if (haltPresenter)
+                co_await haltPresenter(halted->text);
+            else
+                co_await defaultHalt(halted->text);
+        }
+        closeDownAll();
+    }
+    if (isMain) {
+        mainEnded = true;
+        closeDownAll();
+    }
+    --live;
+    finishIfDone();
+}
+
+} // namespace
+
+QCoro::Task<> call(Procedure proc) {
+    WindowImpl* caller = WindowImpl::currentSlot();
+    co_await proc(); // the callee's windows take the caller's window as their parent
+    WindowImpl::currentSlot() = WindowImpl::alive(caller) ? caller : nullptr;
+}
+
+void start(Procedure proc, int stackSize) {
+    detail::addWork(1);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [proc, stackSize] {
+            detail::addWork(-1);
+            if (closing) return;
+            WindowImpl* was = WindowImpl::currentSlot();
+            lastStack = stackSize;
+            own(proc, false); // runs until its first wait; the owner's frame frees itself
+            WindowImpl::currentSlot() = WindowImpl::alive(was) ? was : nullptr;
+        },
+        Qt::QueuedConnection);
+}
+
+int startedStackSize() {
+    return lastStack;
+}
+
+int runProgram(Procedure main) {
+    programRunning = true;
+    mainEnded = false;
+    exitCode = 0;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [main] { own(main, true); }, Qt::QueuedConnection);
+    const int code = QApplication::exec();
+    releasePrinter();
+    programRunning = false;
+    return code;
+}
+
+void haltProgram(const QString& closingText, int code) {
+    throw ProgramHalted(closingText, code);
+}
+
+void setHaltPresenter(HaltPresenter p) {
+    haltPresenter = std::move(p);
+}
+void setEscapeReporter(EscapeReporter r) {
+    escapeReporter = std::move(r);
+}
+
+void closeDownAll() {
+    closing = true;
+    detail::dismissDialogs();
+    closeHelp();
+    for (WindowImpl* w : WindowImpl::registry())
+        w->post({{EventCode::CloseDown}, std::nullopt});
+    finishIfDone();
+}
+
+bool closingDown() {
+    return closing;
+}
+int liveProcedures() {
+    return live;
+}
+
+namespace detail {
+void resetAfterCloseDown() {
+    closing = false;
+    mainEnded = false;
+}
+} // namespace detail
+
+} // namespace vel
