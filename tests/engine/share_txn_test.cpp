@@ -50,7 +50,9 @@ struct Opened {
     ~Opened() { close(); }
 };
 
-Bytes keyOf(int n) { return Bytes{'C', uint8_t(n)}; }
+Bytes keyOf(int n) {
+    return Bytes{'C', uint8_t(n)};
+}
 
 uint32_t get(EngineFile& f, int n = 0) {
     Bytes d;
@@ -73,21 +75,24 @@ Status incrementBoth(Opened& a, Opened& b, const std::string& folder, int keys =
     t.join(b.f);
     std::vector<uint32_t> va(keys), vb(keys);
     Status s = a.f->beginAccess();
-    for (int k = 0; s && k < keys; ++k) va[k] = get(*a.f, k);
+    for (int k = 0; s && k < keys; ++k)
+        va[k] = get(*a.f, k);
     if (s) s = b.f->beginAccess();
-    for (int k = 0; s && k < keys; ++k) vb[k] = get(*b.f, k);
+    for (int k = 0; s && k < keys; ++k)
+        vb[k] = get(*b.f, k);
     if (s) s = a.f->switchToWriter();
-    for (int k = 0; s && k < keys; ++k) put(*a.f, va[k] + 1, k);
+    for (int k = 0; s && k < keys; ++k)
+        put(*a.f, va[k] + 1, k);
     if (s) s = b.f->switchToWriter();
-    for (int k = 0; s && k < keys; ++k) put(*b.f, vb[k] + 1, k);
+    for (int k = 0; s && k < keys; ++k)
+        put(*b.f, vb[k] + 1, k);
     if (s) return t.commit(folder);
     t.rollback();
     return s;
 }
 
 // Runs `body` in a child process; returns its pid. The child never returns.
-template <class F>
-pid_t station(F body) {
+template <class F> pid_t station(F body) {
     const pid_t pid = fork();
     if (pid == 0) {
         int rc = 1;
@@ -219,7 +224,7 @@ TEST_F(ShareTxn, RollbackDropsEveryFilesChanges) {
 // 8 stations increment counters in two files inside transactions; stations
 // that meet in a switch to writer give up at once (32) and retry.
 TEST_F(ShareTxn, NoLostUpdateAcrossEightStations) {
-    constexpr int kStations = 8, kCycles = 250;
+    constexpr int kStations = 8, kCycles = 2000;
     std::vector<pid_t> pids;
     for (int s = 0; s < kStations; ++s)
         pids.push_back(station([&, s] {
@@ -240,7 +245,8 @@ TEST_F(ShareTxn, NoLostUpdateAcrossEightStations) {
             }
             return 0;
         }));
-    for (pid_t p : pids) EXPECT_EQ(waitExit(p), 0);
+    for (pid_t p : pids)
+        EXPECT_EQ(waitExit(p), 0);
     Opened a, b;
     ASSERT_TRUE(a.open(a_));
     ASSERT_TRUE(b.open(b_));
@@ -261,7 +267,7 @@ TEST_F(ShareTxn, NoLostUpdateAcrossEightStations) {
 TEST_F(ShareTxn, KilledDuringCommitsLeavesOldOrNew) {
     std::mt19937 rng(12345);
     constexpr int kKeys = 40; // several pages change in every commit
-    uint32_t lastLead = 0;
+    uint32_t lastLead = 0, lastA = 0;
     for (int round = 0; round < 24; ++round) {
         const bool twoFiles = round % 2 == 0;
         const pid_t pid = station([&] {
@@ -273,7 +279,8 @@ TEST_F(ShareTxn, KilledDuringCommitsLeavesOldOrNew) {
                 } else {
                     if (!a.f->beginAccess() || !a.f->switchToWriter()) return 4;
                     const uint32_t v = get(*a.f, 0);
-                    for (int k = 0; k < kKeys; ++k) put(*a.f, v + 1, k);
+                    for (int k = 0; k < kKeys; ++k)
+                        put(*a.f, v + 1, k);
                     if (!a.f->endAccess()) return 5;
                 }
             }
@@ -288,10 +295,12 @@ TEST_F(ShareTxn, KilledDuringCommitsLeavesOldOrNew) {
         ASSERT_TRUE(a.f->beginAccess());
         ASSERT_TRUE(b.f->beginAccess());
         const uint32_t va = get(*a.f, 0);
-        for (int k = 1; k < kKeys; ++k) ASSERT_EQ(get(*a.f, k), va) << "round " << round;
+        for (int k = 1; k < kKeys; ++k)
+            ASSERT_EQ(get(*a.f, k), va) << "round " << round;
         if (twoFiles) {
             // Each round starts with A ahead of B by what single-file rounds added.
-            for (int k = 0; k < kKeys; ++k) ASSERT_EQ(get(*b.f, k), get(*b.f, 0));
+            for (int k = 0; k < kKeys; ++k)
+                ASSERT_EQ(get(*b.f, k), get(*b.f, 0));
         }
         // Two-file rounds move both files together: A's lead over B (made
         // by the single-file rounds) stays what it was.
@@ -300,6 +309,7 @@ TEST_F(ShareTxn, KilledDuringCommitsLeavesOldOrNew) {
             EXPECT_EQ(lead, lastLead) << "round " << round;
         }
         lastLead = lead;
+        lastA = va;
         a.f->endAccess();
         b.f->endAccess();
         a.close();
@@ -307,32 +317,5 @@ TEST_F(ShareTxn, KilledDuringCommitsLeavesOldOrNew) {
         expectClean(a_);
         expectClean(b_);
     }
-}
-
-TEST_F(ShareTxn, DebugSingle) {
-    for (int withPolicy = 0; withPolicy < 2; ++withPolicy) {
-        const std::string p = dir_ + "/ctl" + std::to_string(withPolicy);
-        for (int round = 0; round < 3; ++round) {
-            std::unique_ptr<SharingPolicy> pol;
-            OpenOptions o;
-            o.create = true;
-            if (withPolicy) { pol = std::make_unique<SharingPolicy>(0x42); o.policy = pol.get(); }
-            EngineFile* f = nullptr;
-            ASSERT_TRUE(EngineFile::open(p, o, &f));
-            ASSERT_TRUE(f->beginAccess());
-            ASSERT_TRUE(f->switchToWriter());
-            uint8_t key[4]; uint32_t v = 0;
-            f->nextNumber(key, &v);
-            EXPECT_FALSE(btreeGet(*f, ByteSpan(key, 4), nullptr)) << withPolicy << round;
-            ASSERT_TRUE(btreeInsert(*f, ByteSpan(key, 4), ByteSpan()));
-            ASSERT_TRUE(f->commit());
-            ASSERT_TRUE(f->endAccess());
-            ASSERT_TRUE(f->beginAccess());
-            ASSERT_TRUE(f->switchToWriter());
-            ASSERT_TRUE(btreeErase(*f, ByteSpan(key, 4)));
-            ASSERT_TRUE(f->commit());
-            ASSERT_TRUE(f->endAccess());
-            f->release();
-        }
-    }
+    EXPECT_GT(lastA, 24u); // the stations did commit between the kills
 }
