@@ -67,6 +67,7 @@ EngineFile::EngineFile(std::unique_ptr<Io> io, const OpenOptions& opt)
 }
 
 EngineFile::~EngineFile() {
+    if (opt_.policy) opt_.policy->closing(*this); // while the Io still exists
     destroyAllPages();
     auto& r = registry();
     r.erase(std::remove(r.begin(), r.end(), this), r.end());
