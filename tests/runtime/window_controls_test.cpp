@@ -209,6 +209,11 @@ TEST_F(WindowTest, ListShowsFormatColumnsAndReportsSelections) {
     h.press(Qt::Key_Insert, 1);
     ASSERT_FALSE(of(EventCode::AlertKey).empty());
     EXPECT_EQ(of(EventCode::AlertKey).back().control, 1);
+    // Typed characters go to the program (its locator), and the row stays where it was.
+    h.choose(1, 1);
+    h.typeKeys(1, "r");
+    EXPECT_EQ(of(EventCode::AlertKey).back().value, int('r'));
+    EXPECT_EQ(h.choice(1), 1);
 }
 
 TEST_F(WindowTest, PageLoadedListReportsEveryScrollGestureAndKeepsTheProgramsThumb) {

@@ -281,9 +281,12 @@ void WindowImpl::scheduleResume() {
     if (!waiter || resumeScheduled) return;
     resumeScheduled = true;
     addWork(1);
+    // The application, not this window, receives the call: the procedure may destroy this
+    // window while it runs.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
+        QCoreApplication::instance(),
+        [this, guard = QPointer<WindowImpl>(this)] {
+            if (!guard) return; // gone meanwhile (its destructor settled the count)
             resumeScheduled = false;
             addWork(-1);
             if (!waiter) return;
