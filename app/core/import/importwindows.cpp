@@ -18,18 +18,6 @@ namespace {
 
 // ---- IMPORT:PICKFILE$SELECTFILEWIN ---------------------------------------------------------
 
-enum PickFileControl {
-    FILE_PROMPT = 1,
-    FILE_ENTRY,
-    FILE_BROWSE,
-    OWNER_PROMPT,
-    OWNER_ENTRY,
-    OPTIONS_PROMPT,
-    OPTIONS_ENTRY,
-    FILE_OK,
-    FILE_CANCEL,
-};
-
 ControlDesc control(int number, ControlKind kind, Rect at, QString text, unsigned flags = 0) {
     ControlDesc c;
     c.number = number;
@@ -108,8 +96,6 @@ QStringList dialogFilters(const QString& filter) {
 }
 
 // ---- IMPORT:PICKITEM$PICKWIN ---------------------------------------------------------------
-
-enum PickItemControl { ITEM_PROMPT = 1, ITEM_ENTRY, ITEM_LIST, ITEM_OK, ITEM_CANCEL };
 
 WindowDesc pickItemWindow(const QString& title, const QString& prompt) {
     WindowDesc d;
