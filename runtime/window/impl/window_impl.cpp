@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 
@@ -200,7 +201,10 @@ WindowImpl::~WindowImpl() {
     QWidget* t = top.data();
     if (t) disconnect(t, &QObject::destroyed, this, nullptr);
     controls.clear();
+    const bool wasActive = t && t->isActiveWindow();
     delete t;
+    // The caller's window takes the focus back, whatever the window manager does.
+    if (wasActive && alive(parent) && parent->top) parent->top->activateWindow();
 }
 
 void WindowImpl::widgetsGone() {
@@ -335,6 +339,10 @@ void WindowImpl::showFirst() {
     } else if (parent && parent->top) {
         const QRect pr = parent->top->geometry();
         top->move(pr.center() - QPoint(top->width() / 2, top->height() / 2));
+    } else if (desc.flags & WindowFlag::Centered) {
+        if (QScreen* s = top->screen())
+            top->move(s->availableGeometry().center() -
+                      QPoint(top->width() / 2, top->height() / 2));
     }
     top->show();
     top->activateWindow();
