@@ -39,8 +39,7 @@ TEST(FrameHelp, EveryKeywordOfTheFrameAndEveryLinkHasItsAnchor) {
     WindowDesc frame = frameWindowDesc();
     keywords << frame.help.mid(1);
     for (const ControlDesc& c : frame.controls)
-        if (!c.help.isEmpty())
-            keywords << c.help.mid(1);
+        if (!c.help.isEmpty()) keywords << c.help.mid(1);
     for (const QString& k : keywords)
         EXPECT_TRUE(names.contains(k)) << k.toStdString();
 

@@ -3,6 +3,7 @@
 #include "core/import/importwindows.h"
 #include "runtime/files.h"
 #include "runtime/testing/window_test.h"
+#include "runtime/window/file_dialog.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -96,9 +97,19 @@ TEST_F(ImportWindowTest, FileSelectionChecksTheFileAndHidesRowsNotAskedFor) {
     EXPECT_EQ(QString(fileDesc.fileName), QDir(dir.path()).filePath("BOOKS"));
     EXPECT_STREQ(fileDesc.ownerPassword, "");
 
+    // "..." picks the file through the system's file dialog.
+    QStringList asked;
+    setFileResponder([&](const QString& title) {
+        asked << title;
+        return QDir(dir.path()).filePath("BOOKS.TWL");
+    });
     h.open(pickFile);
+    h.click(FILE_BROWSE);
+    EXPECT_EQ(asked, QStringList{"Open Tarnwell File"});
+    EXPECT_EQ(h.text(FILE_ENTRY), QDir(dir.path()).filePath("BOOKS.TWL"));
     h.click(FILE_CANCEL);
     EXPECT_EQ(pickRc, TWL_ENOTOPEN);
+    setFileResponder({});
 }
 
 TEST_F(ImportWindowTest, OptionsRowMovesUpWhenTheOwnerRowIsHidden) {
