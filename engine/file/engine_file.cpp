@@ -78,6 +78,12 @@ Status EngineFile::open(std::unique_ptr<Io> io, const OpenOptions& opt, EngineFi
     const FileIdentity id = io->identity();
     for (EngineFile* f : registry()) {
         if (f->id_ == id) {
+            // A writer joining a file opened for reading brings its writable
+            // handle; nothing is cached that the swap could invalidate.
+            if (opt.write && !f->opt_.write && !f->access_) {
+                f->io_ = std::move(io);
+                f->opt_.write = true;
+            }
             ++f->uses_;
             *out = f;
             return {};
@@ -206,6 +212,17 @@ Status EngineFile::beginAccess() {
     FileHeader h;
     bool empty = false;
     Status st = readHeaderAt0(&h, &empty);
+    if (!st) {
+        access_ = false;
+        if (opt_.policy) opt_.policy->endAccess(*this);
+        return st;
+    }
+    if (!empty && !h.pending()) {
+        // Every committed slot was written before the header named it.
+        uint64_t size = 0;
+        if (!io_->size(&size)) diskReadFailure();
+        if (h.committedEnd() > size) st = TWL_ENOTTWL;
+    }
     if (!st) {
         access_ = false;
         if (opt_.policy) opt_.policy->endAccess(*this);
@@ -506,16 +523,16 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
     ParsedPage parsed;
     if (!parsePageImage(img, &parsed)) internalError(__LINE__);
     if (parsed.home != home || parsed.entries.empty()) internalError(__LINE__);
+    for (size_t i = 1; i < parsed.entries.size(); ++i)
+        if (compareKeys(parsed.entries[i - 1].key(), parsed.entries[i].key()) >= 0)
+            internalError(__LINE__);
     std::vector<Node*> nodes;
     nodes.reserve(parsed.entries.size());
     auto page = std::make_unique<Page>();
+    Arena* arena = Arena::make(parsed.entries.size(), parsed.store.size());
     for (size_t i = 0; i < parsed.entries.size(); ++i) {
         const EntryView& e = parsed.entries[i];
-        if (i > 0 && compareKeys(parsed.entries[i - 1].key(), e.key()) >= 0) {
-            for (Node* n : nodes) Node::destroy(n);
-            internalError(__LINE__);
-        }
-        nodes.push_back(Node::make(e.key(), e.data(), parsed.level > 0 ? parsed.children[i] : 0));
+        nodes.push_back(arena->add(e.key(), e.data(), parsed.level > 0 ? parsed.children[i] : 0));
     }
     page->root = pagetree::build(nodes, 0, nodes.size(), nullptr);
     page->address = int32_t(address);
@@ -894,8 +911,15 @@ Status EngineFile::commitPhase1() {
     const uint64_t oldEnd = committed_.committedEnd();
     areas_.clear();
     committing_ = true;
-    placeAll();
-    compact();
+    // Compaction can dirty pages it moves; one written by another program may
+    // then code to another class and need placing again.
+    for (bool settled = false; !settled;) {
+        placeAll();
+        compact();
+        settled = true;
+        for (Page* p = dirtyHead_; p && settled; p = p->next)
+            settled = p->address >= 0 && hdr_.blockOf(uint32_t(p->address)) == int(unitsOf(p));
+    }
     committing_ = false;
     // Images only now: every address of this commit is final.
     std::vector<std::pair<Page*, Bytes>> images;
@@ -1006,6 +1030,8 @@ Status EngineFile::commitPhase2() {
     hdrDirty_ = false;
     nextTemp_ = -2;
     if (sp_.active) rebaseSavepoint();
+    // The written pages stay cached as clean ones, within the cache's bounds.
+    trim();
     return {};
 }
 

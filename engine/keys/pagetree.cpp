@@ -21,8 +21,43 @@ Node* Node::make(ByteSpan key, ByteSpan data, uint32_t child) {
 
 void Node::destroy(Node* n) {
     if (!n) return;
+    Arena* a = n->arena;
     n->~Node();
-    ::operator delete(n);
+    if (!a) {
+        ::operator delete(n);
+    } else if (--a->live == 0) {
+        a->~Arena();
+        ::operator delete(a);
+    }
+}
+
+namespace {
+constexpr size_t align8(size_t n) { return (n + 7) & ~size_t(7); }
+} // namespace
+
+Arena* Arena::make(size_t count, size_t bytes) {
+    const size_t size = align8(sizeof(Arena)) + count * (align8(sizeof(Node)) + 8) + bytes;
+    void* mem = ::operator new(size);
+    Arena* a = new (mem) Arena;
+    a->used = align8(sizeof(Arena));
+    a->size = size;
+    return a;
+}
+
+Node* Arena::add(ByteSpan key, ByteSpan data, uint32_t child) {
+    const size_t total = key.size() + data.size();
+    const size_t need = align8(sizeof(Node) + total);
+    if (total > 0xFFFF || used + need > size) internalError(__LINE__);
+    Node* n = new (reinterpret_cast<uint8_t*>(this) + used) Node;
+    used += need;
+    ++live;
+    n->arena = this;
+    n->keyLen = uint16_t(key.size());
+    n->totalLen = uint16_t(total);
+    n->child = child;
+    if (!key.empty()) std::memcpy(n->bytes(), key.data(), key.size());
+    if (!data.empty()) std::memcpy(n->bytes() + key.size(), data.data(), data.size());
+    return n;
 }
 
 namespace pagetree {

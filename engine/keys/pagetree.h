@@ -19,6 +19,7 @@ struct Node {
     uint32_t child = 0;   // index pages: the child page address
     uint16_t keyLen = 0;
     uint16_t totalLen = 0; // key + data
+    struct Arena* arena = nullptr; // set for the nodes of a loaded page, allocated together
 
     uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
     const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
@@ -28,6 +29,17 @@ struct Node {
 
     static Node* make(ByteSpan key, ByteSpan data, uint32_t child = 0);
     static void destroy(Node* n);
+};
+
+// One allocation for all nodes of a page read from disk (they may later move
+// to other pages by splits): freed when its last node goes.
+struct Arena {
+    uint32_t live = 0;
+    size_t used = 0;
+    size_t size = 0;
+    // Room for nodes of these total entry lengths; `count` nodes.
+    static Arena* make(size_t count, size_t bytes);
+    Node* add(ByteSpan key, ByteSpan data, uint32_t child);
 };
 
 inline uint32_t countOf(const Node* n) { return n ? n->count : 0; }

@@ -71,8 +71,8 @@ public:
 class StoreFile : public Tree {
 public:
     // The next TableId / RecordNumber (header's last issued number + 1).
-    // Refuses (false) numbers at or above 2^31.
-    virtual bool issueNumber(uint32_t* out) = 0;
+    // Refuses numbers at or above 2^31 with 4 (nothing issued).
+    virtual Status issueNumber(uint32_t* out) = 0;
     virtual uint32_t lastIssued() const = 0;
     virtual void setLastIssued(uint32_t n) = 0;
     // Pages changed since the last commit.
@@ -111,6 +111,10 @@ public:
 // Opens (or shares) the physical file `path`. `mode` is the access mode with the
 // engine's 0x100 (create when missing) and 0x200 (truncate) bits. Errors: the
 // system's open errors (2, 3, 5, ...), 36 not an engine file / wrong password.
+class EngineFile;
+// The engine file behind a store file (the structural check walks it).
+EngineFile* engineFileOf(StoreFile* f);
+
 Status openStoreFile(const std::string& path, int mode, const std::string& password,
                      StoreFile** out);
 void releaseStoreFile(StoreFile* f);

@@ -40,9 +40,9 @@ public:
         if (!btreeInsert(*f_, span(key), span(data))) internalError(__LINE__);
     }
     bool erase(std::string_view key) override { return btreeErase(*f_, span(key)); }
-    bool issueNumber(uint32_t* out) override {
+    Status issueNumber(uint32_t* out) override {
         uint8_t b[4];
-        return f_->nextNumber(b, out).ok();
+        return f_->nextNumber(b, out);
     }
     uint32_t lastIssued() const override { return f_->lastNumber(); }
     void setLastIssued(uint32_t) override {}

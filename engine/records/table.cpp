@@ -311,9 +311,7 @@ Status tableCreate(TableHandle& h) {
             deleteTableRecords(*f, old);
         }
         uint32_t tid = 0;
-        if (!f->issueNumber(&tid)) {
-            s = TWL_EACCESS;
-        } else {
+        if (s = f->issueNumber(&tid); s) {
             h.tableId = tid;
             f->insert(nameKey(h.tableName), recNoBytes(tid));
             writeDefinitionChunks(h);

@@ -17,6 +17,8 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <cstring>
 
 using namespace vel;
@@ -217,14 +219,25 @@ TEST_F(FrameTest, FrameShowsItsTitleMenusToolbarAndStatusBar) {
     const char* menuTexts[] = {"&File", "&Bookings",  "&Resources", "&Clients",
                                "&Scan", "Ca&lendars", "&Help"};
     for (int m = 1; m <= 7; ++m) {
-        EXPECT_EQ(h.text(frameMenuControl(m)), menuTexts[m - 1]);
+        // What the control shows: the mnemonic marker is not drawn as a character.
+        EXPECT_EQ(h.text(frameMenuControl(m)), QString(menuTexts[m - 1]).remove('&'));
         const auto& items = menus[static_cast<size_t>(m - 1)].items;
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i].action != FrameAction::Separator) {
-                EXPECT_EQ(h.text(frameItemControl(m, static_cast<int>(i + 1))), items[i].text);
+                EXPECT_EQ(h.text(frameItemControl(m, static_cast<int>(i + 1))),
+                          QString(items[i].text).remove('&'));
             }
         }
     }
+    // The menu bar in its order, "Calendars" (an item on the bar itself) among the menus.
+    auto* main = qobject_cast<QMainWindow*>(frame()->widget());
+    ASSERT_NE(main, nullptr);
+    QStringList bar;
+    for (QAction* a : main->menuBar()->actions())
+        bar << a->text();
+    EXPECT_EQ(bar, (QStringList{"&File", "&Bookings", "&Resources", "&Clients", "&Scan",
+                                "Ca&lendars", "&Help"}));
+
     // What is built can be chosen; windows still to come are listed but grey.
     EXPECT_TRUE(h.enabled(frameItemControl(1, 1)));  // Print Setup...
     EXPECT_TRUE(h.enabled(frameItemControl(1, 6)));  // Deinstall

@@ -368,3 +368,80 @@ TEST(FileCommit, RealFilesOnDisk) {
 
 } // namespace
 } // namespace twl::test
+
+namespace twl::test {
+namespace {
+
+TEST(FileCommit, KilledDuringTheFirstCommitOfANewFileLeavesItEmpty) {
+    for (int n = 1;; ++n) {
+        auto s = MemStore::make();
+        EngineFile* f = openMem(s);
+        for (int i = 0; i < 200; ++i) btreeInsert(*f, bs(key(i)), bs(std::string(200, 'n')));
+        s->stopAtWrite = n;
+        f->commit();
+        const bool reached = s->stopped();
+        delete f;
+        s->resetFaults();
+        f = openMem(s);
+        const size_t count = contents(*f).size();
+        EXPECT_TRUE(count == 0 || count == 200) << "write " << n;
+        EXPECT_TRUE(checkFile(*f).ok()) << "write " << n << "\n" << checkFile(*f).text();
+        ASSERT_TRUE(f->release().ok());
+        if (!reached) break;
+    }
+}
+
+// Stands in for the sharing layer: counts the calls and says the file is shared.
+struct CountingPolicy : AccessPolicy {
+    int begins = 0, ends = 0, homeLocks = 0, writers = 0;
+    Status beginAccess(EngineFile&, bool) override {
+        ++begins;
+        return {};
+    }
+    void endAccess(EngineFile&) override { ++ends; }
+    bool shared() const override { return true; }
+    Status lockForHomeWrites(EngineFile&) override {
+        ++homeLocks;
+        return {};
+    }
+    Status switchToWriter(EngineFile&) override {
+        ++writers;
+        return {};
+    }
+};
+
+TEST(FileCommit, AccessPolicySeesEveryAccessAndAnotherStationsCommitDropsTheCache) {
+    auto s = MemStore::make();
+    CountingPolicy pol;
+    OpenOptions opt;
+    opt.policy = &pol;
+    EngineFile* f = openMem(s, opt);
+    EXPECT_EQ(pol.begins, 1); // the header check at open
+    EXPECT_EQ(pol.ends, 1);
+    ASSERT_TRUE(f->switchToWriter().ok());
+    EXPECT_EQ(pol.writers, 1);
+    ASSERT_TRUE(f->beginAccess().ok());
+    btreeInsert(*f, bs("a"), bs("1"));
+    ASSERT_TRUE(f->endAccess().ok());
+    EXPECT_EQ(pol.begins, 2);
+    EXPECT_EQ(pol.ends, 2);
+    EXPECT_EQ(pol.homeLocks, 1);
+
+    // Another station: the same bytes, changed and committed elsewhere.
+    auto other = MemStore::make("other.twl");
+    other->bytes = s->bytes;
+    EngineFile* g = openMem(other);
+    btreeInsert(*g, bs("b"), bs("2"));
+    ASSERT_TRUE(g->release().ok());
+    ASSERT_TRUE(f->beginAccess().ok());
+    EXPECT_TRUE(btreeGet(*f, bs("a"), nullptr)); // cached, same counter
+    ASSERT_TRUE(f->endAccess().ok());
+    s->bytes = other->bytes;
+    ASSERT_TRUE(f->beginAccess().ok());
+    EXPECT_TRUE(btreeGet(*f, bs("b"), nullptr)); // the counter grew: cache dropped
+    ASSERT_TRUE(f->endAccess().ok());
+    ASSERT_TRUE(f->release().ok());
+}
+
+} // namespace
+} // namespace twl::test

@@ -227,7 +227,9 @@ TEST(FileFormat, CorruptPagesEndInAnErrorOrTheFatalStop) {
         s->bytes = base->bytes;
         const int flips = 1 + int(rng() % 4);
         for (int i = 0; i < flips; ++i) {
-            const size_t at = 512 + rng() % (s->bytes.size() - 512);
+            // Pages mostly; every fifth round the header's numbers (root, blocks, pending range).
+            const size_t at = round % 5 == 0 ? 6 + rng() % 506 : 512 + rng() % (s->bytes.size() - 512);
+            if (at >= 14 && at < 18) continue;
             s->bytes[at] = uint8_t(rng());
         }
         EngineFile* f = nullptr;
