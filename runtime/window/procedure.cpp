@@ -106,6 +106,9 @@ int startedStackSize() {
 }
 
 int runProgram(Procedure main) {
+    // A stop inside the runtime's services ends the program as a procedure's halt does.
+    rt::setHaltHook([](const std::string& text) { haltProgram(rt::fromAnsi(text)); });
+    closing = false;
     programRunning = true;
     mainEnded = false;
     exitCode = 0;
