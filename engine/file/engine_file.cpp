@@ -56,6 +56,7 @@ EngineFile::EngineFile(std::unique_ptr<Io> io, const OpenOptions& opt)
 }
 
 EngineFile::~EngineFile() {
+    if (opt_.policy) opt_.policy->closing(*this); // while the Io still exists
     destroyAllPages();
     auto& r = registry();
     r.erase(std::remove(r.begin(), r.end(), this), r.end());
@@ -295,14 +296,15 @@ Status EngineFile::recover() {
             if (stored != kHeaderSize || stop - pos < kHeaderSize) return TWL_ENOTTWL;
             uint8_t h[kHeaderSize];
             readBytes(pos, h, kHeaderSize);
-            if (!decodeHeader(h, &fresh)) return TWL_ENOTTWL;
+            // The new tree lies below the area that holds it.
+            if (!decodeHeader(h, &fresh) || fresh.committedEnd() > start) return TWL_ENOTTWL;
             haveFresh = true;
             slot = kHeaderSize;
         } else {
             if (home < kHeaderSize || (home - kHeaderSize) % kUnit != 0) return TWL_ENOTTWL;
             if (stored < kPageHead || stored > kMaxImage) return TWL_ENOTTWL;
             slot = (stored + kUnit - 1) / kUnit * kUnit;
-            if (stop - pos < slot) return TWL_ENOTTWL;
+            if (stop - pos < slot || uint64_t(home) + slot > start) return TWL_ENOTTWL;
             copies[home] = uint32_t(pos);
         }
         pos += slot;
@@ -1054,8 +1056,16 @@ Status EngineFile::resetPending() {
 }
 
 Status EngineFile::trimToCommittedEnd() {
-    if (!opt_.write || failed_ || !access_ || hdr_.pending() || dirty() || phase1Done_) return {};
-    const uint64_t target = std::max<uint64_t>(committed_.committedEnd(), committed_.pendingEnd);
+    // Only a writer with nothing outstanding, and never while a pending area
+    // is being read through (its copies are not home yet).
+    if (!opt_.write || failed_ || !access_ || dirty() || phase1Done_ || !pendingCopies_.empty())
+        return {};
+    if (opt_.policy && !opt_.policy->mayWrite(*this)) return {};
+    FileHeader disk;
+    bool empty = false;
+    if (!readHeaderAt0(&disk, &empty).ok() || empty || disk.pending()) return {};
+    const uint64_t target = std::max<uint64_t>(
+        {disk.committedEnd(), disk.pendingEnd, committed_.committedEnd(), kHeaderSize});
     uint64_t size = 0;
     if (!io_->size(&size)) return TWL_EACCESS;
     if (size <= target) return {};

@@ -77,6 +77,8 @@ public:
     // an interrupted commit only then; a station that reads goes on through
     // the pending copies).
     virtual bool mayWrite(EngineFile&) { return true; }
+    // The file is going away (its Io is still there): drop what refers to it.
+    virtual void closing(EngineFile&) {}
 };
 
 // AccessPolicy::switchToWriter's answer when it had to give up the access lock

@@ -445,3 +445,83 @@ TEST(FileCommit, AccessPolicySeesEveryAccessAndAnotherStationsCommitDropsTheCach
 
 } // namespace
 } // namespace twl::test
+
+namespace twl::test {
+namespace {
+
+// A station holding only a read lock: it may not finish another's commit.
+struct ReadLockPolicy : AccessPolicy {
+    Status beginAccess(EngineFile&, bool) override { return {}; }
+    void endAccess(EngineFile&) override {}
+    bool shared() const override { return true; }
+    bool mayWrite(EngineFile&) override { return false; }
+};
+
+TEST(FileCommit, TrimNeverCutsAPendingAreaBeingReadThrough) {
+    Scenario sc;
+    EngineFile* f = openMem(sc.store);
+    Scenario::change(*f);
+    ASSERT_TRUE(f->commitPhase1().ok());
+    delete f;
+    const Bytes crashed = sc.store->bytes;
+    ReadLockPolicy pol;
+    OpenOptions opt;
+    opt.policy = &pol;
+    EngineFile* r = openMem(sc.store, opt);
+    ASSERT_TRUE(r->beginAccess().ok());
+    EXPECT_EQ(contents(*r), sc.after);
+    EXPECT_TRUE(r->trimToCommittedEnd().ok());
+    ASSERT_TRUE(r->endAccess().ok());
+    ASSERT_TRUE(r->release().ok());
+    EXPECT_EQ(sc.store->bytes, crashed);
+    bool isNew = false;
+    sc.expectOldOrNew("after a reader", &isNew);
+    EXPECT_TRUE(isNew);
+}
+
+} // namespace
+} // namespace twl::test
+
+namespace twl::test {
+namespace {
+
+// Damage inside a pending area ends in error 36, the fatal stop, or a file
+// that reads; never a crash or a write far beyond the file.
+TEST(FileCommit, CorruptPendingAreaIsRefusedOrStops) {
+    Scenario sc;
+    EngineFile* f = openMem(sc.store);
+    Scenario::change(*f);
+    ASSERT_TRUE(f->commitPhase1().ok());
+    delete f;
+    const Bytes crashed = sc.store->bytes;
+    FileHeader h;
+    ASSERT_TRUE(decodeHeader(crashed.data(), &h));
+    ASSERT_TRUE(h.pending());
+    std::mt19937 rng(11);
+    int refused = 0;
+    for (int round = 0; round < 200; ++round) {
+        auto s = MemStore::make();
+        s->bytes = crashed;
+        for (int i = 0; i < 1 + int(rng() % 3); ++i) {
+            // Mostly the first bytes of the images (home, sizes), sometimes anywhere in the area.
+            size_t at = h.pendingStart + rng() % (h.pendingEnd - h.pendingStart);
+            if (rng() % 2) at = at / 256 * 256 + rng() % 13;
+            s->bytes[at] = uint8_t(rng());
+        }
+        EngineFile* g = nullptr;
+        try {
+            if (!EngineFile::open(s->open(), {}, &g).ok()) {
+                ++refused;
+                continue;
+            }
+            checkFile(*g);
+        } catch (const FatalStop&) {
+        }
+        EXPECT_LE(s->bytes.size(), crashed.size()) << "round " << round;
+        delete g;
+    }
+    EXPECT_GT(refused, 0);
+}
+
+} // namespace
+} // namespace twl::test
