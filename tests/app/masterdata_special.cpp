@@ -74,14 +74,14 @@ TEST_F(SpecialForm, CalButtonAndEndDateDefault) {
 // Cancelling the calendar leaves the field as it was and focused.
 TEST_F(SpecialForm, CancelledCalendarChangesNothing) {
     pick(START_CAL, 10);
-    h.click(END_CAL);
+    h.click(START_CAL);
     h.click(CAL_CANCEL);
-    EXPECT_EQ(h.text(END), "");
-    // The end date is where the focus goes when the form is active again.
+    EXPECT_EQ(h.text(START), "Dec 10,2026");
+    // The start date is where the focus goes when the form is active again.
     QWidget* focus = h.w()->widget()->focusWidget();
     ASSERT_NE(focus, nullptr);
-    QWidget* end = h.w()->widget(END);
-    EXPECT_TRUE(focus == end || end->isAncestorOf(focus));
+    QWidget* start = h.w()->widget(START);
+    EXPECT_TRUE(focus == start || start->isAncestorOf(focus));
 }
 
 // An end before the start beeps and keeps the focus; saving without an end
