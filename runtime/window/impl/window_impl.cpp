@@ -47,6 +47,8 @@ public:
         });
     }
     bool eventFilter(QObject* o, QEvent* e) override {
+        // A new press may reuse the address of the last one (events on the stack).
+        if (e->type() == QEvent::KeyRelease) seen_ = nullptr;
         if (e->type() != QEvent::KeyPress || e == seen_) return false;
         seen_ = e;
         auto* k = static_cast<QKeyEvent*>(e);
