@@ -5,8 +5,6 @@
 #include "core/import/importwindows.h"
 #include "core/resources.h"
 #include "runtime/files.h"
-#include "runtime/halt.h"
-#include "runtime/text.h"
 #include "runtime/window/help.h"
 #include "runtime/window/icons.h"
 #include "runtime/window/procedure.h"
@@ -24,10 +22,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Velmoran");
     vel::initAppResources();
     vel::rt::installEngine();
-    // A stop of the runtime's services (the engine's fatal stops among them) ends
-    // the program as a window procedure's halt does: text shown, windows closed.
-    vel::rt::setHaltHook(
-        [](const std::string& text) { vel::haltProgram(vel::rt::fromAnsi(text)); });
     vel::installImportWindows();
     QApplication::setWindowIcon(vel::iconNamed("WEEKLAND"));
 

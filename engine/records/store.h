@@ -40,6 +40,13 @@ public:
     virtual bool prev(std::string_view key, Entry* out) = 0;
     // Inserts a new entry; a key part that is already there is an internal error.
     virtual void insert(std::string_view key, std::string_view data) = 0;
+    // Inserts unless the key part is there already (then false, nothing changed).
+    virtual bool insertIfAbsent(std::string_view key, std::string_view data) {
+        Entry e;
+        if (exact(key, &e)) return false;
+        insert(key, data);
+        return true;
+    }
     // Removes the entry with that key part; false when there is none.
     virtual bool erase(std::string_view key) = 0;
 };

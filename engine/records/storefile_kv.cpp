@@ -3,6 +3,7 @@
 #include "file/engine_file.h"
 #include "keys/btree.h"
 #include "records/store.h"
+#include "records/storefile.h"
 
 #include <map>
 
@@ -40,6 +41,9 @@ public:
         if (!btreeInsert(*f_, span(key), span(data))) internalError(__LINE__);
     }
     bool erase(std::string_view key) override { return btreeErase(*f_, span(key)); }
+    bool insertIfAbsent(std::string_view key, std::string_view data) override {
+        return btreeInsert(*f_, span(key), span(data));
+    }
     Status issueNumber(uint32_t* out) override {
         uint8_t b[4];
         return f_->nextNumber(b, out);
@@ -107,6 +111,11 @@ private:
     Cursor scan_;
 };
 
+FileOpener& opener() {
+    static FileOpener o;
+    return o;
+}
+
 std::map<EngineFile*, KvFile*>& adapters() {
     static std::map<EngineFile*, KvFile*> m;
     return m;
@@ -122,7 +131,7 @@ Status openStoreFile(const std::string& path, int mode, const std::string& passw
     opt.truncate = (mode & 0x200) != 0;
     opt.password = password;
     EngineFile* f = nullptr;
-    if (Status s = EngineFile::open(path, opt, &f); !s) return s;
+    if (Status s = opener() ? opener()(path, opt, &f) : EngineFile::open(path, opt, &f); !s) return s;
     auto& m = adapters();
     auto it = m.find(f);
     if (it != m.end()) {
@@ -150,6 +159,8 @@ void releaseStoreFile(StoreFile* sf) {
     }
     f->release();
 }
+
+void setFileOpener(FileOpener o) { opener() = std::move(o); }
 
 EngineFile* engineFileOf(StoreFile* sf) { return static_cast<KvFile*>(sf)->engineFile(); }
 

@@ -1,6 +1,7 @@
 // The test harness: real windows, driven the way a user would, settled after each input.
 #include "runtime/testing/harness.h"
 
+#include "runtime/window/file_dialog.h"
 #include "runtime/window/help.h"
 #include "runtime/window/impl/scheduler_p.h"
 #include "runtime/window/impl/window_impl_p.h"
@@ -52,6 +53,13 @@ Harness::Harness() {
         popupAnswers_.pop_front();
         return a;
     });
+    setFileResponder([this](const QString& title) {
+        fileChoices.push_back(title);
+        if (fileAnswers_.empty()) return QString();
+        QString a = fileAnswers_.front();
+        fileAnswers_.pop_front();
+        return a;
+    });
     setHaltPresenter([this](QString text) { return recordHalt(this, std::move(text)); });
     setEscapeReporter([this](const QString& what) { escapes.push_back(what); });
 }
@@ -60,6 +68,7 @@ Harness::~Harness() {
     closeDown();
     setMessageResponder({});
     setPopupResponder({});
+    setFileResponder({});
     setHaltPresenter({});
     setEscapeReporter({});
 }
@@ -373,6 +382,9 @@ int Harness::beeps() const {
 
 void Harness::answer(int button) {
     answers_.push_back(button);
+}
+void Harness::answerFile(QString path) {
+    fileAnswers_.push_back(std::move(path));
 }
 void Harness::answerPopup(int item) {
     popupAnswers_.push_back(item);

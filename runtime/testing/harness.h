@@ -80,7 +80,9 @@ public:
     std::vector<QString> popups;         // every popup menu's item text
     void answerPopup(int item);          // next popup's answer; unqueued: 0 (dismissed)
     std::optional<QString> haltText;
-    std::vector<QString> escapes; // exceptions that escaped procedures
+    std::vector<QString> fileChoices; // titles of file dialogs
+    void answerFile(QString path);    // next file dialog's answer; unqueued: cancel
+    std::vector<QString> escapes;     // exceptions that escaped procedures
 
     // ---- leaks --------------------------------------------------------------------------
     QStringList leakedTopLevels() const; // visible top-level widgets not there at the start
@@ -99,6 +101,7 @@ private:
     void sendKey(QWidget* to, int key, const QString& text = {});
     Window* target_ = nullptr;
     std::deque<int> answers_, popupAnswers_;
+    std::deque<QString> fileAnswers_;
     int beepsAtStart_ = 0;
     QStringList before_;
 };

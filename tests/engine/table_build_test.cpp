@@ -2,6 +2,7 @@
 // batches with intermediate commits, duplicates found by a build, dynamic and
 // filtered indexes, and stream mode.
 #include "file/engine_file.h"
+#include "records/storefile.h"
 #include "records/names.h"
 #include "records/tablecheck.h"
 #include "table_fixture.h"
@@ -213,6 +214,45 @@ TEST(TableStream, CommitsOnlyOnceFortyPagesWaitAndAtEndStream) {
     EXPECT_EQ(t->op(TWL_RecordCount).value, 11);
     ASSERT_EQ(t->err(TWL_Close), 0);
     checkClean(path);
+}
+
+} // namespace
+
+namespace {
+
+// A build whose intermediate commit fails stops there: the key stays
+// incomplete (Open says 46) and a later build completes it.
+TEST(TableBuildFaults, FailedIntermediateCommitLeavesTheKeyIncomplete) {
+    auto store = twl::MemStore::make("faults.twl");
+    twl::setFileOpener([store](const std::string&, const twl::OpenOptions& opt, twl::EngineFile** out) {
+        return twl::EngineFile::open(store->open(), opt, out);
+    });
+    struct Reset {
+        ~Reset() { twl::setFileOpener(nullptr); }
+    } reset;
+    Stream s;
+    s.field(0, "B:ID", TWL_T_LONG).text(4, "B:LONG", TWL_T_STRING, 2000).end();
+    Table t(testPath("mem"), 2004, s, {{"B:LONG_KEY", TWL_KEY_DUPLICATES, 0, {2}}});
+    ASSERT_EQ(t.err(TWL_Create), 0);
+    ASSERT_EQ(t.err(TWL_Open, {Table::w(0x12)}), 0);
+    ASSERT_EQ(t.err(TWL_BeginStream), 0);
+    for (int i = 0; i < 1200; ++i) {
+        t.setLong(0, i);
+        t.setText(4, 2000, std::string(1990, 'k') + std::to_string(i * 7919 % 1200));
+        ASSERT_EQ(t.err(TWL_Append), 0);
+    }
+    ASSERT_EQ(t.err(TWL_EndStream), 0);
+    ASSERT_EQ(t.err(TWL_Close), 0);
+    store->resetFaults();
+    store->failWriteAt = 60; // within the second intermediate commit or so
+    EXPECT_NE(t.err(TWL_BuildAllKeys), 0);
+    store->resetFaults();
+    store->failWriteAt = 0;
+    EXPECT_EQ(t.err(TWL_Open, {Table::w(0x42)}), TWL_EREBUILD);
+    ASSERT_EQ(t.err(TWL_BuildAllKeys), 0);
+    ASSERT_EQ(t.err(TWL_Open, {Table::w(0x42)}), 0);
+    EXPECT_EQ(t.op(TWL_KeyEntryCount, {Table::k(t.key(0))}).value, 1200);
+    ASSERT_EQ(t.err(TWL_Close), 0);
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 
@@ -45,15 +47,35 @@ public:
         });
     }
     bool eventFilter(QObject* o, QEvent* e) override {
+        // A new press may reuse the address of the last one (events on the stack).
+        if (e->type() == QEvent::KeyRelease) seen_ = nullptr;
         if (e->type() != QEvent::KeyPress || e == seen_) return false;
         seen_ = e;
         auto* k = static_cast<QKeyEvent*>(e);
         setLastKey(combined(k));
+        if (auto* menu = qobject_cast<QMenu*>(o)) return menuHelp(menu, k);
         WindowImpl* w = implOf(o);
         return w && w->handleKey(k, qobject_cast<QWidget*>(o));
     }
 
 private:
+    // F1 on an open menu: the menu's own keyword, else its window's.
+    static bool menuHelp(QMenu* menu, QKeyEvent* k) {
+        if (k->key() != Qt::Key_F1) return false;
+        QWidget* from = menu;
+        while (qobject_cast<QMenu*>(from) && from->parentWidget())
+            from = from->parentWidget();
+        WindowImpl* w = implOf(from);
+        if (!w) return false;
+        QString keyword = w->desc.help;
+        for (auto& [n, c] : w->controls)
+            if (c->desc.kind == ControlKind::Menu && w->menuFor(n) == menu &&
+                !c->desc.help.isEmpty())
+                keyword = c->desc.help;
+        menu->close();
+        showHelp(keyword);
+        return true;
+    }
     QEvent* seen_ = nullptr;
 };
 
@@ -200,7 +222,10 @@ WindowImpl::~WindowImpl() {
     QWidget* t = top.data();
     if (t) disconnect(t, &QObject::destroyed, this, nullptr);
     controls.clear();
+    const bool wasActive = t && t->isActiveWindow();
     delete t;
+    // The caller's window takes the focus back, whatever the window manager does.
+    if (wasActive && alive(parent) && parent->top) parent->top->activateWindow();
 }
 
 void WindowImpl::widgetsGone() {
@@ -277,9 +302,12 @@ void WindowImpl::scheduleResume() {
     if (!waiter || resumeScheduled) return;
     resumeScheduled = true;
     addWork(1);
+    // The application, not this window, receives the call: the procedure may destroy this
+    // window while it runs.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
+        QCoreApplication::instance(),
+        [this, guard = QPointer<WindowImpl>(this)] {
+            if (!guard) return; // gone meanwhile (its destructor settled the count)
             resumeScheduled = false;
             addWork(-1);
             if (!waiter) return;
@@ -335,6 +363,10 @@ void WindowImpl::showFirst() {
     } else if (parent && parent->top) {
         const QRect pr = parent->top->geometry();
         top->move(pr.center() - QPoint(top->width() / 2, top->height() / 2));
+    } else if (desc.flags & WindowFlag::Centered) {
+        if (QScreen* s = top->screen())
+            top->move(s->availableGeometry().center() -
+                      QPoint(top->width() / 2, top->height() / 2));
     }
     top->show();
     top->activateWindow();
