@@ -27,7 +27,9 @@ std::string chunkKey(const std::string& prefix, unsigned seq) {
     return k;
 }
 
-bool converts(const TableHandle& h, const Memo& m) { return h.oem() && !m.binary(); }
+bool converts(const TableHandle& h, const Memo& m) {
+    return h.oem() && !m.binary();
+}
 
 // The stored chunks of one memo, in sequence order.
 std::vector<std::string> chunksOf(const TableHandle& h, const Memo& m, unsigned memo,
@@ -41,19 +43,23 @@ std::vector<std::string> chunksOf(const TableHandle& h, const Memo& m, unsigned 
         content.assign(reinterpret_cast<const char*>(m.blob.data()), m.blob.size());
     } else {
         size_t n = m.buffer.size();
-        while (n && m.buffer[n - 1] == ' ') --n;
+        while (n && m.buffer[n - 1] == ' ')
+            --n;
         content.assign(reinterpret_cast<const char*>(m.buffer.data()), n);
     }
     (void)memo;
     if (converts(h, m)) {
         const uint8_t* t = host().ansiToOem;
-        for (char& c : content) c = char(t[uint8_t(c)]);
+        for (char& c : content)
+            c = char(t[uint8_t(c)]);
     }
-    for (size_t at = 0; at < content.size(); at += kChunk) out.push_back(content.substr(at, kChunk));
+    for (size_t at = 0; at < content.size(); at += kChunk)
+        out.push_back(content.substr(at, kChunk));
     if (m.isBlob() && !out.empty()) {
         std::string len(4, '\0');
         const uint32_t n = uint32_t(content.size());
-        for (int i = 0; i < 4; ++i) len[i] = char(n >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            len[i] = char(n >> (8 * i));
         out[0] = len + out[0];
     }
     return out;
@@ -100,7 +106,8 @@ Status readMemos(TableHandle& h, uint32_t recno) {
         }
         if (converts(h, m)) {
             const uint8_t* t = host().oemToAnsi;
-            for (char& c : content) c = char(t[uint8_t(c)]);
+            for (char& c : content)
+                c = char(t[uint8_t(c)]);
         }
         if (m.isBlob()) {
             m.blob.assign(content.begin(), content.end());

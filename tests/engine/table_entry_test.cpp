@@ -16,10 +16,10 @@ TEST(TableEntry, RegistrationRecordByteForByte) {
     EXPECT_EQ(r[20], 0);
     EXPECT_EQ(r[74], 0);
     const std::vector<uint8_t> fixed(r + 106, r + 150);
-    const std::vector<uint8_t> want = {0xFF, 0xFF, 0x00, 0x00, 0xBF, 0xEF, 0xBD, 0x00, 0x00, 0x00, 0xFA,
-                                       0xFF, 0xF9, 0x00, 0xFA, 0x04, 0xF0, 0xFF, 0x00, 0xFA, 25,   0,
-                                       33,   0,    34,   0,    106,  0,    0,    0,    0,    0,    0,
-                                       0,    0,    0,    0,    0,    0,    0,    150,  0,    0xFF, 0xFF};
+    const std::vector<uint8_t> want = {
+        0xFF, 0xFF, 0x00, 0x00, 0xBF, 0xEF, 0xBD, 0x00, 0x00, 0x00, 0xFA, 0xFF, 0xF9, 0x00, 0xFA,
+        0x04, 0xF0, 0xFF, 0x00, 0xFA, 25,   0,    33,   0,    34,   0,    106,  0,    0,    0,
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    150,  0,    0xFF, 0xFF};
     EXPECT_EQ(fixed, want);
     EXPECT_EQ(r[150], 66);
     EXPECT_EQ(r[151], 1);
@@ -49,9 +49,9 @@ TEST(TableEntry, HostIsToldOfAddressingOpeningChangesAndClosing) {
     TARNWELL(TWL_RecordCount, &t->fb, nullptr, nullptr); // no notification
     TARNWELL(TWL_Close, &t->fb, nullptr, nullptr);
     installTestHost();
-    const std::vector<std::pair<int, int>> want = {{TWL_NOTE_ADDRESSED, TWL_Open}, {TWL_NOTE_OPENED, 0x42},
-                                                   {TWL_NOTE_AFTER, TWL_Open},     {TWL_NOTE_AFTER, TWL_Add},
-                                                   {TWL_NOTE_AFTER, TWL_Close},    {TWL_NOTE_CLOSED, 0}};
+    const std::vector<std::pair<int, int>> want = {
+        {TWL_NOTE_ADDRESSED, TWL_Open}, {TWL_NOTE_OPENED, 0x42},     {TWL_NOTE_AFTER, TWL_Open},
+        {TWL_NOTE_AFTER, TWL_Add},      {TWL_NOTE_AFTER, TWL_Close}, {TWL_NOTE_CLOSED, 0}};
     EXPECT_EQ(g_notes, want);
     EXPECT_EQ(t->fb.handle, nullptr);
 }
