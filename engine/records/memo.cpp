@@ -32,14 +32,12 @@ bool converts(const TableHandle& h, const Memo& m) {
 }
 
 // The stored chunks of one memo, in sequence order.
-std::vector<std::string> chunksOf(const TableHandle& h, const Memo& m, unsigned memo,
-                                  const uint8_t** unused = nullptr) {
-    (void)unused;
+// The chunks of one memo as stored: a text memo without its trailing blanks,
+// a blob with its length (4 bytes LE) before the first chunk's content.
+std::vector<std::string> chunksOf(const TableHandle& h, const Memo& m) {
     std::vector<std::string> out;
     std::string content;
     if (m.isBlob()) {
-        const uint32_t len = uint32_t(m.blob.size());
-        content.append(reinterpret_cast<const char*>(&len), 0); // length written below
         content.assign(reinterpret_cast<const char*>(m.blob.data()), m.blob.size());
     } else {
         size_t n = m.buffer.size();
@@ -47,7 +45,6 @@ std::vector<std::string> chunksOf(const TableHandle& h, const Memo& m, unsigned 
             --n;
         content.assign(reinterpret_cast<const char*>(m.buffer.data()), n);
     }
-    (void)memo;
     if (converts(h, m)) {
         const uint8_t* t = host().ansiToOem;
         for (char& c : content)
@@ -124,7 +121,7 @@ Status writeMemos(TableHandle& h, uint32_t recno, bool fresh) {
     for (unsigned i = 0; i < h.memos.size(); ++i) {
         Memo& m = h.memos[i];
         if (m.isBlob() && m.blob.size() > kMaxBlob) return TWL_EBADDEF;
-        const std::vector<std::string> chunks = chunksOf(h, m, i);
+        const std::vector<std::string> chunks = chunksOf(h, m);
         const std::string prefix = memoPrefix(h, recno, i);
         for (unsigned seq = 0; seq < chunks.size(); ++seq) {
             const std::string key = chunkKey(prefix, seq);
