@@ -57,3 +57,32 @@ TEST(TableEntry, HostIsToldOfAddressingOpeningChangesAndClosing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TableEntry, SendCommands) {
+    const std::string path = testPath("send");
+    auto a = peopleTable(path + "\\!A");
+    auto b = peopleTable(path + "\\!B");
+    ASSERT_EQ(a->err(TWL_Create), 0);
+    ASSERT_EQ(b->err(TWL_Create), 0);
+    EXPECT_EQ(a->op(TWL_Send, {Table::t("REGISTER")}).text, "TARNWELL");
+    EXPECT_EQ(a->fb.handle, nullptr); // REGISTER on a closed table frees the handle
+    CallResult v = a->op(TWL_Send, {Table::t("VALIDATEFILE")});
+    EXPECT_EQ(v.error, 0);
+    EXPECT_EQ(a->fb.handle, nullptr);
+    auto c = peopleTable(path + "\\!C");
+    EXPECT_EQ(c->err(TWL_Send, {Table::t("VALIDATEFILE")}), TWL_ENOTFOUND);
+    ASSERT_EQ(a->err(TWL_Open, {Table::w(0x42)}), 0);
+    EXPECT_EQ(a->err(TWL_Send, {Table::t("FREEFILE")}), TWL_EISOPEN);
+    EXPECT_EQ(a->op(TWL_Send, {Table::t("PNM=")}).text, "A");
+    EXPECT_EQ(a->op(TWL_Send, {Table::t("PNM=A")}).text, "B");
+    EXPECT_EQ(a->op(TWL_Send, {Table::t("PNM=B")}).text, "");
+    EXPECT_EQ(a->op(TWL_Send, {Table::t("IMPORTFILE")}).error, TWL_ENOTOPEN);
+    EXPECT_EQ(b->op(TWL_Send, {Table::t("PNM=")}).text, ""); // not open
+    EXPECT_EQ(b->err(TWL_Send, {Table::t("FREEFILE")}), 0);
+    EXPECT_EQ(b->fb.handle, nullptr);
+    EXPECT_EQ(b->err(TWL_Send, {Table::t("IMPORTFILE")}), TWL_EUNSUPPORTED);
+}
+
+} // namespace
