@@ -267,6 +267,8 @@ bool parsePageImage(ByteSpan img, ParsedPage* out) {
     Bytes flat;
     std::vector<std::pair<size_t, size_t>> spans; // offset, total
     std::vector<uint16_t> keyLens;
+    spans.reserve(count);
+    keyLens.reserve(count);
     flat.reserve(areaLen + count * 8);
     size_t pos = 0, prevOff = 0, prevTotal = 0;
     uint16_t prevKey = 0;
