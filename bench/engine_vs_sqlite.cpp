@@ -755,9 +755,8 @@ void measureF(const Options& o, const std::string& dir) {
 // Returns the cost (ops = adds done) and a note when something went wrong.
 template <class Open, class Add>
 Cost runProcs(const Options& o, Open open, Add add, std::string* note) {
-    int go[2];
-    int ready[2];
-    if (pipe(go) != 0 || pipe(ready) != 0) die("(g)", "pipe");
+    int go[2], ready[2], costs[2];
+    if (pipe(go) != 0 || pipe(ready) != 0 || pipe(costs) != 0) die("(g)", "pipe");
     std::vector<pid_t> kids;
     const long each = o.procAdds / o.procs;
     for (long c = 0; c < o.procs; ++c) {
@@ -767,20 +766,26 @@ Cost runProcs(const Options& o, Open open, Add add, std::string* note) {
             alarm(600); // a hung station must not hang the benchmark
             close(go[1]);
             close(ready[0]);
+            close(costs[0]);
             auto db = open(); // the child opens the file itself
             char x = 1;
             if (write(ready[1], &x, 1) != 1) _exit(4);
             if (read(go[0], &x, 1) != 1) _exit(4);
             int failed = 0;
+            Meter m;
             for (long i = 0; i < each; ++i)
                 if (add(*db, row(c + i * o.procs)) != 0) failed = 1;
             db.reset();
+            // What this station spent, for the parent's bounds column.
+            const Cost mine = m.stop(each);
+            if (write(costs[1], &mine, sizeof mine) != sizeof mine) _exit(4);
             _exit(failed ? 5 : 0);
         }
         kids.push_back(pid);
     }
     close(go[0]);
     close(ready[1]);
+    close(costs[1]);
     for (size_t k = 0; k < kids.size(); ++k) {
         char x;
         if (read(ready[0], &x, 1) != 1) break;
@@ -790,24 +795,27 @@ Cost runProcs(const Options& o, Open open, Add add, std::string* note) {
         char x = 1;
         if (write(go[1], &x, 1) != 1) die("(g)", "start");
     }
-    int bad = 0;
     for (pid_t pid : kids) {
         int st = 0;
         waitpid(pid, &st, 0);
-        if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
-            ++bad;
+        if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
             *note += (note->empty() ? "" : ", ") +
                      (WIFEXITED(st) ? "a process exited with " + std::to_string(WEXITSTATUS(st))
                                     : "a process died of signal " + std::to_string(WTERMSIG(st)));
-        }
     }
-    Cost c = m.stop(each * o.procs);
+    Cost all = m.stop(each * o.procs);
+    Cost kid;
+    Cost sum;
+    while (read(costs[0], &kid, sizeof kid) == sizeof kid)
+        sum += kid;
     close(go[1]);
     close(ready[0]);
-    // The children's flushes and writes are not in this process's counters.
-    c.flushes = -1;
-    (void)bad;
-    return c;
+    close(costs[0]);
+    // Flushes, bytes and CPU of all stations; the wall time is the parent's.
+    all.flushes = sum.flushes;
+    all.io = sum.io;
+    all.cpu = sum.cpu;
+    return all;
 }
 
 void measureG(const Options& o, const std::string& dir) {
@@ -866,10 +874,8 @@ void measureG(const Options& o, const std::string& dir) {
     } else {
         r = rate(what, ours, theirs, "adds/s", 1, ">=1x");
     }
-    char b[96];
-    std::snprintf(b, sizeof b, "%ld adds in all; flushes counted only in-process", total);
-    r.oursBound = r.measured ? b : r.oursBound;
-    r.theirsBound = std::string("WAL, busy_timeout 60 s, synchronous=FULL") +
+    if (r.measured) r.oursBound = ours.bounds() + " (cpu: all stations)";
+    r.theirsBound = theirs.bounds() + " (cpu: all stations); WAL, busy_timeout 60 s" +
                     (sNote.empty() ? "" : "; " + sNote);
     report(r);
 }
