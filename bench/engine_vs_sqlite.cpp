@@ -866,10 +866,13 @@ void measureG(const Options& o, const std::string& dir) {
         r.unit = "adds/s";
         r.goal = ">=1x";
         r.measured = false;
-        r.note = (eNote.empty() ? "" : eNote + "; ") + "the file holds " + std::to_string(eCount) +
-                 " records (keys " + std::to_string(eKeys[0]) + ", " + std::to_string(eKeys[1]) +
-                 ", " + std::to_string(eKeys[2]) + ") of " + std::to_string(total) +
-                 " added: the stations overwrote each other";
+        const std::string held =
+            eCount < 0 ? "the file was not checked (a station stopped)"
+                       : "the file holds " + std::to_string(eCount) + " records (keys " +
+                             std::to_string(eKeys[0]) + ", " + std::to_string(eKeys[1]) + ", " +
+                             std::to_string(eKeys[2]) + ") of " + std::to_string(total) + " added";
+        r.note = (eNote.empty() ? "" : eNote + "; ") + held +
+                 ": the stations did not exclude each other";
         r.theirs = theirs.perSecond();
     } else {
         r = rate(what, ours, theirs, "adds/s", 1, ">=1x");
