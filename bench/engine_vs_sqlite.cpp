@@ -753,6 +753,9 @@ void measureF(const Options& o, const std::string& dir) {
 
 // (g): `procs` children each add their share of rows, each add its own commit.
 // Returns the cost (ops = adds done) and a note when something went wrong.
+// A child whose add failed exits with this plus the add's error code.
+constexpr int kAddFailed = 100;
+
 template <class Open, class Add>
 Cost runProcs(const Options& o, Open open, Add add, std::string* note) {
     int go[2], ready[2], costs[2];
@@ -771,15 +774,15 @@ Cost runProcs(const Options& o, Open open, Add add, std::string* note) {
             char x = 1;
             if (write(ready[1], &x, 1) != 1) _exit(4);
             if (read(go[0], &x, 1) != 1) _exit(4);
-            int failed = 0;
+            int failed = 0; // the first add's error
             Meter m;
             for (long i = 0; i < each; ++i)
-                if (add(*db, row(c + i * o.procs)) != 0) failed = 1;
+                if (int e = add(*db, row(c + i * o.procs)); e != 0 && !failed) failed = e;
             db.reset();
             // What this station spent, for the parent's bounds column.
             const Cost mine = m.stop(each);
             if (write(costs[1], &mine, sizeof mine) != sizeof mine) _exit(4);
-            _exit(failed ? 5 : 0);
+            _exit(failed ? kAddFailed + std::min(failed, 255 - kAddFailed) : 0);
         }
         kids.push_back(pid);
     }
@@ -798,10 +801,14 @@ Cost runProcs(const Options& o, Open open, Add add, std::string* note) {
     for (pid_t pid : kids) {
         int st = 0;
         waitpid(pid, &st, 0);
-        if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
+        if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+            const int x = WIFEXITED(st) ? WEXITSTATUS(st) : 0;
             *note += (note->empty() ? "" : ", ") +
-                     (WIFEXITED(st) ? "a process exited with " + std::to_string(WEXITSTATUS(st))
-                                    : "a process died of signal " + std::to_string(WTERMSIG(st)));
+                     (!WIFEXITED(st)   ? "a process died of signal " + std::to_string(WTERMSIG(st))
+                      : x > kAddFailed ? "an add of a process failed with error " +
+                                             std::to_string(x - kAddFailed)
+                                       : "a process exited with " + std::to_string(x));
+        }
     }
     Cost all = m.stop(each * o.procs);
     Cost kid;
