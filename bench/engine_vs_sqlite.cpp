@@ -834,7 +834,7 @@ void measureG(const Options& o, const std::string& dir) {
         o, [&] { return std::make_unique<Engine>(ePath, false); },
         [](Engine& e, const Row& r) { return e.add(r); }, &eNote);
     long eCount = -1, eKeys[3] = {-1, -1, -1};
-    if (eNote.empty()) {
+    {
         // The check runs in a child too: a broken file may stop the engine.
         int p[2];
         if (pipe(p) != 0) die("(g)", "pipe");
@@ -848,7 +848,7 @@ void measureG(const Options& o, const std::string& dir) {
         }
         close(p[1]);
         long v[4] = {-1, -1, -1, -1};
-        if (read(p[0], v, sizeof v) != sizeof v) eNote = "the file did not open after the run";
+        if (read(p[0], v, sizeof v) != sizeof v) std::fill(v, v + 4, -1L); // it did not open
         close(p[0]);
         waitpid(pid, nullptr, 0);
         eCount = v[0];
@@ -874,12 +874,14 @@ void measureG(const Options& o, const std::string& dir) {
         r.goal = ">=1x";
         r.measured = false;
         const std::string held =
-            eCount < 0 ? "the file was not checked (a station stopped)"
+            eCount < 0 ? "the file does not open after the run"
                        : "the file holds " + std::to_string(eCount) + " records (keys " +
                              std::to_string(eKeys[0]) + ", " + std::to_string(eKeys[1]) + ", " +
                              std::to_string(eKeys[2]) + ") of " + std::to_string(total) + " added";
+        // Adds that failed cleanly are missing, and nothing else; any other
+        // shortfall means that the stations did not exclude each other.
         r.note = (eNote.empty() ? "" : eNote + "; ") + held +
-                 ": the stations did not exclude each other";
+                 (eNote.empty() || eCount < 0 ? ": the stations did not exclude each other" : "");
         r.theirs = theirs.perSecond();
     } else {
         r = rate(what, ours, theirs, "adds/s", 1, ">=1x");
