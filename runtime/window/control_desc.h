@@ -56,8 +56,9 @@ enum : unsigned {
     Skip = 1u << 12,      // not in the Tab order
     Checked = 1u << 13,   // menu item with a check mark
     Transparent = 1u << 14,
-    HScroll = 1u << 15, // list / text: horizontal scroll bar
-    VScroll = 1u << 16, // list / text: vertical scroll bar
+    HScroll = 1u << 15,    // list / text: horizontal scroll bar
+    VScroll = 1u << 16,    // list / text: vertical scroll bar
+    HelpButton = 1u << 17, // button: opens the help window at the window's keyword itself
 };
 }
 

@@ -209,6 +209,11 @@ TEST_F(WindowTest, ListShowsFormatColumnsAndReportsSelections) {
     h.press(Qt::Key_Insert, 1);
     ASSERT_FALSE(of(EventCode::AlertKey).empty());
     EXPECT_EQ(of(EventCode::AlertKey).back().control, 1);
+    // Typed characters go to the program (its locator), and the row stays where it was.
+    h.choose(1, 1);
+    h.typeKeys(1, "r");
+    EXPECT_EQ(of(EventCode::AlertKey).back().value, int('r'));
+    EXPECT_EQ(h.choice(1), 1);
 }
 
 TEST_F(WindowTest, PageLoadedListReportsEveryScrollGestureAndKeepsTheProgramsThumb) {
@@ -345,15 +350,20 @@ TEST_F(WindowTest, ControlsAreCreatedHiddenDisabledMovedAndDestroyedByNumber) {
     EXPECT_TRUE(w->widget()->findChildren<QWidget*>().size() > 0);
 }
 
-TEST_F(WindowTest, TimerEventsAreCoalescedWhileTheProcedureIsBusy) {
-    begin(runtimeWindow);
+TEST_F(WindowTest, TimerAndGainFocusWaitInTheQueueAtMostOnce) {
+    begin(runtimeWindow, [](Window& w, const Event& e) {
+        if (e.code != EventCode::OpenWindow) return;
+        w.setTimer(0);
+        for (int i = 0; i < 3; ++i) {
+            w.post(EventCode::Timer);
+            w.post(EventCode::GainFocus);
+            w.post(EventCode::Posted, 0, i);
+        }
+    });
     h.open(RECORDER);
-    h.wait(120);
-    const auto timers = of(EventCode::Timer);
-    EXPECT_GE(timers.size(), 2u);
-    for (size_t i = 1; i < events.size(); ++i)
-        EXPECT_FALSE(events[i].code == EventCode::Timer && events[i - 1].code == EventCode::Timer &&
-                     false);
+    EXPECT_EQ(of(EventCode::Timer).size(), 1u);
+    EXPECT_EQ(of(EventCode::GainFocus).size(), 1u);
+    EXPECT_EQ(of(EventCode::Posted).size(), 3u); // the program's own events are all kept
 }
 
 TEST(ListFormat, ParsesWidthsAlignmentHeadingsAndPictures) {

@@ -1,6 +1,7 @@
 // Buttons, check boxes, option groups with radio buttons, and clickable regions.
 #include "runtime/window/impl/controls_p.h"
 
+#include "runtime/window/help.h"
 #include "runtime/window/icons.h"
 
 #include <QButtonGroup>
@@ -58,7 +59,12 @@ public:
         if (!desc.icon.isEmpty()) setIcon(desc.icon);
         if (desc.flags & ControlFlag::Skip) button->setFocusPolicy(Qt::ClickFocus);
         button->installEventFilter(new HoverStatus(this, button));
-        QObject::connect(button, &QAbstractButton::clicked, button, [this] { postAccepted(); });
+        QObject::connect(button, &QAbstractButton::clicked, button, [this] {
+            if (desc.flags & ControlFlag::HelpButton)
+                showHelp(win.owner->helpKeyword());
+            else
+                postAccepted();
+        });
         place();
     }
     void setIcon(const QString& name) override {

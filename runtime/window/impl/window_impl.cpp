@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -46,15 +47,35 @@ public:
         });
     }
     bool eventFilter(QObject* o, QEvent* e) override {
+        // A new press may reuse the address of the last one (events on the stack).
+        if (e->type() == QEvent::KeyRelease) seen_ = nullptr;
         if (e->type() != QEvent::KeyPress || e == seen_) return false;
         seen_ = e;
         auto* k = static_cast<QKeyEvent*>(e);
         setLastKey(combined(k));
+        if (auto* menu = qobject_cast<QMenu*>(o)) return menuHelp(menu, k);
         WindowImpl* w = implOf(o);
         return w && w->handleKey(k, qobject_cast<QWidget*>(o));
     }
 
 private:
+    // F1 on an open menu: the menu's own keyword, else its window's.
+    static bool menuHelp(QMenu* menu, QKeyEvent* k) {
+        if (k->key() != Qt::Key_F1) return false;
+        QWidget* from = menu;
+        while (qobject_cast<QMenu*>(from) && from->parentWidget())
+            from = from->parentWidget();
+        WindowImpl* w = implOf(from);
+        if (!w) return false;
+        QString keyword = w->desc.help;
+        for (auto& [n, c] : w->controls)
+            if (c->desc.kind == ControlKind::Menu && w->menuFor(n) == menu &&
+                !c->desc.help.isEmpty())
+                keyword = c->desc.help;
+        menu->close();
+        showHelp(keyword);
+        return true;
+    }
     QEvent* seen_ = nullptr;
 };
 
@@ -281,9 +302,12 @@ void WindowImpl::scheduleResume() {
     if (!waiter || resumeScheduled) return;
     resumeScheduled = true;
     addWork(1);
+    // The application, not this window, receives the call: the procedure may destroy this
+    // window while it runs.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
+        QCoreApplication::instance(),
+        [this, guard = QPointer<WindowImpl>(this)] {
+            if (!guard) return; // gone meanwhile (its destructor settled the count)
             resumeScheduled = false;
             addWork(-1);
             if (!waiter) return;
