@@ -4,6 +4,7 @@
 #include "runtime/window/help.h"
 #include "runtime/window/icons.h"
 #include "runtime/window/impl/scheduler_p.h"
+#include "runtime/window/procedure.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -47,6 +49,14 @@ public:
         });
     }
     bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() == Qt::RightButton)
+                setLastKey(MouseRight);
+            else if (m->button() == Qt::LeftButton)
+                setLastKey(e->type() == QEvent::MouseButtonDblClick ? MouseLeft2 : MouseLeft);
+            return false;
+        }
         if (e->type() != QEvent::KeyPress || e == seen_) return false;
         seen_ = e;
         auto* k = static_cast<QKeyEvent*>(e);
@@ -208,6 +218,8 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
     registry().push_back(this);
     currentSlot() = this;
     post({{EventCode::OpenWindow}, std::nullopt});
+    // A window opened while the program closes down (say, by a close-down handler) closes too.
+    if (closingDown()) post({{EventCode::CloseDown}, std::nullopt});
 }
 
 WindowImpl::~WindowImpl() {
