@@ -246,6 +246,9 @@ void WindowImpl::widgetsGone() {
     canvas = nullptr;
     statusBar = nullptr;
     zones.clear();
+    // The procedure must not wait for events that can no longer come: its accept() ends.
+    if (state == State::Open) state = State::ClosePending;
+    scheduleResume();
 }
 
 Control* WindowImpl::control(int n) const {
