@@ -107,7 +107,11 @@ public:
     using Control::Control;
     QPointer<QToolBar> bar;
     QWidget* inner = nullptr;
+    std::optional<DialogUnits> own; // when the toolbar names a font of its own
     void build() override {
+        if (!desc.font.isEmpty() || desc.fontSize)
+            own.emplace(windowFont(desc.font.isEmpty() ? win.desc.font : desc.font,
+                                   desc.fontSize ? desc.fontSize : win.desc.fontSize));
         if (!win.top) return;
         bar = new QToolBar(win.top);
         bar->setMovable(false);
@@ -136,6 +140,12 @@ QMenu* WindowImpl::menuFor(int parent) {
 QWidget* WindowImpl::toolbarCanvas(int parent) {
     auto* t = dynamic_cast<Toolbar*>(control(parent));
     return t && t->inner ? t->inner : canvas;
+}
+
+const DialogUnits& WindowImpl::unitsFor(int parent) const {
+    if (parent)
+        if (auto* t = dynamic_cast<Toolbar*>(control(parent)); t && t->own) return *t->own;
+    return *du;
 }
 
 QToolBar* WindowImpl::toolbarOf(int parent) {

@@ -151,6 +151,7 @@ public:
     QMenu* menuFor(int parent); // menu of a Menu control, nullptr: menu bar
     QToolBar* toolbarOf(int parent);
     QWidget* toolbarCanvas(int parent);
+    const DialogUnits& unitsFor(int parent) const; // a toolbar's own font measures its buttons
     void widgetsGone();
 
     static std::vector<WindowImpl*>& registry();
