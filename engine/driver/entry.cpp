@@ -239,6 +239,17 @@ Status run(Call& c, uint16_t op) {
     return TWL_EUNSUPPORTED;
 }
 
+// Operations that may change the file.
+bool changesFile(uint16_t op) {
+    switch (op) {
+    case TWL_Add: case TWL_Append: case TWL_Put: case TWL_PutRecordNumber: case TWL_Delete:
+    case TWL_Empty: case TWL_BuildAllKeys: case TWL_BuildKey: case TWL_RebuildAndTrim:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Step 5 of a call: 0 to run, a code to fail with, or -1 to skip silently.
 int checkState(const OpRule& r, uint16_t op, uint16_t state) {
     const uint16_t missing = r.needs & ~state;
@@ -290,10 +301,17 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
     h->postActions = 0;
     StoreFile* file = h->file;
     if (file && s) s = file->beginAccess();
-    // Close gives the file up: nothing to undo there.
-    if (file && op != TWL_Close && !file->inSavepoint()) file->beginSavepoint();
-    else file = nullptr;
-    if (s) s = run(c, op);
+    const bool pending = file && (h->state & (ST_STREAM | ST_TRANS));
+    if (s) {
+        try {
+            s = run(c, op);
+        } catch (const std::bad_alloc&) {
+            // Out of memory halfway: nothing of the operation may stay. Under
+            // stream mode or a transaction the changes not yet committed go too.
+            if (h->file) h->file->discardChanges();
+            s = TWL_ENOMEM;
+        }
+    }
     // State from the table.
     if (s) {
         h->state = uint16_t((h->state | rule->sets) & ~rule->clears);
@@ -310,10 +328,11 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
     // End of access: a failed operation leaves nothing behind; a successful one
     // is committed (in stream mode once enough pages wait), unless a
     // transaction holds the file.
-    if (file && h->file == file) {
-        if (!s) file->rollbackSavepoint();
-        else file->releaseSavepoint();
-    }
+    // A failed operation leaves nothing behind: outside stream mode and
+    // transactions everything since the last commit is this operation's; under
+    // them every operation fails only before its first change or after undoing
+    // what it did (key maintenance), so the others' changes stay.
+    if (!s && file && h->file == file && changesFile(op) && !pending) file->discardChanges();
     if (h->file && !(h->state & ST_TRANS) &&
         (!(h->state & ST_STREAM) || h->file->dirtyPages() >= kStreamPages))
         if (Status cs = h->file->commit(); s && !cs) s = cs;

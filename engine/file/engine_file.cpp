@@ -18,19 +18,28 @@ std::vector<EngineFile*>& registry() {
 
 Status statusOfErrno(int e) {
     switch (e) {
-    case 0: return {};
-    case ENOENT: return TWL_ENOTFOUND;
-    case ENOTDIR: return TWL_EPATH;
+    case 0:
+        return {};
+    case ENOENT:
+        return TWL_ENOTFOUND;
+    case ENOTDIR:
+        return TWL_EPATH;
     case ENAMETOOLONG:
-    case EISDIR: return TWL_EBADNAME;
+    case EISDIR:
+        return TWL_EBADNAME;
     case EMFILE:
-    case ENFILE: return TWL_ETOOMANY;
-    case ENOMEM: return TWL_ENOMEM;
-    default: return TWL_EACCESS;
+    case ENFILE:
+        return TWL_ETOOMANY;
+    case ENOMEM:
+        return TWL_ENOMEM;
+    default:
+        return TWL_EACCESS;
     }
 }
 
-uint32_t bucketOf(int32_t address) { return (uint32_t(address) & 0xFFFF) % 100; }
+uint32_t bucketOf(int32_t address) {
+    return (uint32_t(address) & 0xFFFF) % 100;
+}
 
 uint32_t estimateOf(const Page* p) {
     uint32_t e = kPageHead;
@@ -41,7 +50,9 @@ uint32_t estimateOf(const Page* p) {
 
 } // namespace
 
-Page::~Page() { pagetree::destroyAll(root); }
+Page::~Page() {
+    pagetree::destroyAll(root);
+}
 
 // ---- open / release ---------------------------------------------------------------
 
@@ -50,12 +61,13 @@ EngineFile::EngineFile(std::unique_ptr<Io> io, const OpenOptions& opt)
     id_ = io_->identity();
     if (!opt_.password.empty()) {
         hasCipher_ = true;
-        key_ = deriveKey(ByteSpan(reinterpret_cast<const uint8_t*>(opt_.password.data()),
-                                  opt_.password.size()));
+        key_ = deriveKey(
+            ByteSpan(reinterpret_cast<const uint8_t*>(opt_.password.data()), opt_.password.size()));
     }
 }
 
 EngineFile::~EngineFile() {
+    if (opt_.policy) opt_.policy->closing(*this); // while the Io still exists
     destroyAllPages();
     auto& r = registry();
     r.erase(std::remove(r.begin(), r.end(), this), r.end());
@@ -78,6 +90,12 @@ Status EngineFile::open(std::unique_ptr<Io> io, const OpenOptions& opt, EngineFi
     const FileIdentity id = io->identity();
     for (EngineFile* f : registry()) {
         if (f->id_ == id) {
+            // A writer joining a file opened for reading brings its writable
+            // handle; nothing is cached that the swap could invalidate.
+            if (opt.write && !f->opt_.write && !f->access_) {
+                f->io_ = std::move(io);
+                f->opt_.write = true;
+            }
             ++f->uses_;
             *out = f;
             return {};
@@ -211,6 +229,17 @@ Status EngineFile::beginAccess() {
         if (opt_.policy) opt_.policy->endAccess(*this);
         return st;
     }
+    if (!empty && !h.pending()) {
+        // Every committed slot was written before the header named it.
+        uint64_t size = 0;
+        if (!io_->size(&size)) diskReadFailure();
+        if (h.committedEnd() > size) st = TWL_ENOTTWL;
+    }
+    if (!st) {
+        access_ = false;
+        if (opt_.policy) opt_.policy->endAccess(*this);
+        return st;
+    }
     if (haveHeader_ && !h.pending() && h.changeCounter <= committed_.changeCounter) {
         pendingCopies_.clear(); // a commit read through its copies is home now
         return {};
@@ -278,14 +307,15 @@ Status EngineFile::recover() {
             if (stored != kHeaderSize || stop - pos < kHeaderSize) return TWL_ENOTTWL;
             uint8_t h[kHeaderSize];
             readBytes(pos, h, kHeaderSize);
-            if (!decodeHeader(h, &fresh)) return TWL_ENOTTWL;
+            // The new tree lies below the area that holds it.
+            if (!decodeHeader(h, &fresh) || fresh.committedEnd() > start) return TWL_ENOTTWL;
             haveFresh = true;
             slot = kHeaderSize;
         } else {
             if (home < kHeaderSize || (home - kHeaderSize) % kUnit != 0) return TWL_ENOTTWL;
             if (stored < kPageHead || stored > kMaxImage) return TWL_ENOTTWL;
             slot = (stored + kUnit - 1) / kUnit * kUnit;
-            if (stop - pos < slot) return TWL_ENOTTWL;
+            if (stop - pos < slot || uint64_t(home) + slot > start) return TWL_ENOTTWL;
             copies[home] = uint32_t(pos);
         }
         pos += slot;
@@ -321,7 +351,10 @@ Status EngineFile::recover() {
         if (Status st = readHeaderAt0(&old, &empty); !st) return st;
         old.pendingStart = old.pendingEnd = uint32_t(old.committedEnd());
         if (mayWrite) {
-            if (Status st = writeHeaderAt0(old); !st) { fail(st.code); return st; }
+            if (Status st = writeHeaderAt0(old); !st) {
+                fail(st.code);
+                return st;
+            }
             if (Status st = flushIo(); !st) return st;
         }
         hdr_ = committed_ = old;
@@ -402,12 +435,21 @@ void EngineFile::hashRemove(Page* p) {
 
 void EngineFile::listRemove(Page* p) {
     if (p->dirty) {
-        if (p->prev) p->prev->next = p->next; else dirtyHead_ = p->next;
+        if (p->prev)
+            p->prev->next = p->next;
+        else
+            dirtyHead_ = p->next;
         if (p->next) p->next->prev = p->prev;
         --dirtyCount_;
     } else {
-        if (p->prev) p->prev->next = p->next; else cleanHead_ = p->next;
-        if (p->next) p->next->prev = p->prev; else cleanTail_ = p->prev;
+        if (p->prev)
+            p->prev->next = p->next;
+        else
+            cleanHead_ = p->next;
+        if (p->next)
+            p->next->prev = p->prev;
+        else
+            cleanTail_ = p->prev;
         --cleanCount_;
     }
     p->prev = p->next = nullptr;
@@ -417,7 +459,10 @@ void EngineFile::pushClean(Page* p) {
     p->dirty = false;
     p->prev = nullptr;
     p->next = cleanHead_;
-    if (cleanHead_) cleanHead_->prev = p; else cleanTail_ = p;
+    if (cleanHead_)
+        cleanHead_->prev = p;
+    else
+        cleanTail_ = p;
     cleanHead_ = p;
     ++cleanCount_;
 }
@@ -459,7 +504,8 @@ void EngineFile::destroyPage(Page* p) {
 
 void EngineFile::destroyAllPages() {
     for (Page*& head : buckets_) {
-        while (head) destroyPage(head);
+        while (head)
+            destroyPage(head);
     }
     areas_.clear();
 }
@@ -474,7 +520,8 @@ void EngineFile::evict(Page* p) {
 void EngineFile::trim() {
     while (cleanCount_ >= 20) {
         Page* v = cleanTail_;
-        while (v && v->pins) v = v->prev;
+        while (v && v->pins)
+            v = v->prev;
         if (!v) return;
         if (cleanCount_ >= 100) {
             evict(v);
@@ -506,16 +553,16 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
     ParsedPage parsed;
     if (!parsePageImage(img, &parsed)) internalError(__LINE__);
     if (parsed.home != home || parsed.entries.empty()) internalError(__LINE__);
+    for (size_t i = 1; i < parsed.entries.size(); ++i)
+        if (compareKeys(parsed.entries[i - 1].key(), parsed.entries[i].key()) >= 0)
+            internalError(__LINE__);
     std::vector<Node*> nodes;
     nodes.reserve(parsed.entries.size());
     auto page = std::make_unique<Page>();
+    Arena* arena = Arena::make(parsed.entries.size(), parsed.store.size());
     for (size_t i = 0; i < parsed.entries.size(); ++i) {
         const EntryView& e = parsed.entries[i];
-        if (i > 0 && compareKeys(parsed.entries[i - 1].key(), e.key()) >= 0) {
-            for (Node* n : nodes) Node::destroy(n);
-            internalError(__LINE__);
-        }
-        nodes.push_back(Node::make(e.key(), e.data(), parsed.level > 0 ? parsed.children[i] : 0));
+        nodes.push_back(arena->add(e.key(), e.data(), parsed.level > 0 ? parsed.children[i] : 0));
     }
     page->root = pagetree::build(nodes, 0, nodes.size(), nullptr);
     page->address = int32_t(address);
@@ -593,7 +640,9 @@ void EngineFile::dropEmptied(PageRef& ref) {
     destroyPage(p);
 }
 
-CacheStats EngineFile::cacheStats() const { return {cleanCount_, dirtyCount_, loads_, evictions_}; }
+CacheStats EngineFile::cacheStats() const {
+    return {cleanCount_, dirtyCount_, loads_, evictions_};
+}
 
 bool EngineFile::readSlot(uint32_t address, Bytes* image) {
     const int k = hdr_.blockOf(address);
@@ -635,7 +684,8 @@ void EngineFile::rebaseSavepoint() {
     sp_.freed = freed_.size();
     sp_.pages.clear();
     for (Page* head : buckets_)
-        for (Page* p = head; p; p = p->hashNext) p->saved = false;
+        for (Page* p = head; p; p = p->hashNext)
+            p->saved = false;
 }
 
 void EngineFile::beginSavepoint() {
@@ -649,7 +699,8 @@ void EngineFile::releaseSavepoint() {
     sp_.pages.clear();
     sp_.active = false;
     for (Page* head : buckets_)
-        for (Page* p = head; p; p = p->hashNext) p->saved = false;
+        for (Page* p = head; p; p = p->hashNext)
+            p->saved = false;
 }
 
 void EngineFile::savePage(Page* p) {
@@ -661,7 +712,8 @@ void EngineFile::savePage(Page* p) {
     s.level = p->level;
     if (p->dirty) {
         for (Node* n = pagetree::first(p->root); n; n = pagetree::next(n))
-            s.entries.push_back({Bytes(n->bytes(), n->bytes() + n->totalLen), {n->keyLen, n->child}});
+            s.entries.push_back(
+                {Bytes(n->bytes(), n->bytes() + n->totalLen), {n->keyLen, n->child}});
     }
     sp_.pages.push_back(std::move(s));
 }
@@ -701,7 +753,8 @@ void EngineFile::rollbackSavepoint() {
     sp_.pages.clear();
     sp_.active = false;
     for (Page* head : buckets_)
-        for (Page* p = head; p; p = p->hashNext) p->saved = false;
+        for (Page* p = head; p; p = p->hashNext)
+            p->saved = false;
 }
 
 // ---- placing --------------------------------------------------------------------------
@@ -718,7 +771,8 @@ uint32_t EngineFile::unitsOf(Page* p) {
         encodeEntries(views, &area);
         const uint32_t head = kPageHead + (p->level > 0 ? 4 * p->count() : 0);
         AreaChoice c = chooseArea(area, head);
-        if (c.uncompressedSize > p->estimate || c.units > uint32_t(kClasses)) internalError(__LINE__);
+        if (c.uncompressedSize > p->estimate || c.units > uint32_t(kClasses))
+            internalError(__LINE__);
         it = areas_.emplace(p, std::move(c)).first;
     }
     return it->second.units;
@@ -845,7 +899,8 @@ void EngineFile::placeAll() {
     freed_.clear();
     while (true) {
         std::vector<Page*> dirty;
-        for (Page* p = dirtyHead_; p; p = p->next) dirty.push_back(p);
+        for (Page* p = dirtyHead_; p; p = p->next)
+            dirty.push_back(p);
         bool moved = false;
         for (Page* p : dirty) {
             const uint32_t k = unitsOf(p);
@@ -894,8 +949,15 @@ Status EngineFile::commitPhase1() {
     const uint64_t oldEnd = committed_.committedEnd();
     areas_.clear();
     committing_ = true;
-    placeAll();
-    compact();
+    // Compaction can dirty pages it moves; one written by another program may
+    // then code to another class and need placing again.
+    for (bool settled = false; !settled;) {
+        placeAll();
+        compact();
+        settled = true;
+        for (Page* p = dirtyHead_; p && settled; p = p->next)
+            settled = p->address >= 0 && hdr_.blockOf(uint32_t(p->address)) == int(unitsOf(p));
+    }
     committing_ = false;
     // Images only now: every address of this commit is final.
     std::vector<std::pair<Page*, Bytes>> images;
@@ -1006,6 +1068,8 @@ Status EngineFile::commitPhase2() {
     hdrDirty_ = false;
     nextTemp_ = -2;
     if (sp_.active) rebaseSavepoint();
+    // The written pages stay cached as clean ones, within the cache's bounds.
+    trim();
     return {};
 }
 
@@ -1028,8 +1092,16 @@ Status EngineFile::resetPending() {
 }
 
 Status EngineFile::trimToCommittedEnd() {
-    if (!opt_.write || failed_ || !access_ || hdr_.pending() || dirty() || phase1Done_) return {};
-    const uint64_t target = std::max<uint64_t>(committed_.committedEnd(), committed_.pendingEnd);
+    // Only a writer with nothing outstanding, and never while a pending area
+    // is being read through (its copies are not home yet).
+    if (!opt_.write || failed_ || !access_ || dirty() || phase1Done_ || !pendingCopies_.empty())
+        return {};
+    if (opt_.policy && !opt_.policy->mayWrite(*this)) return {};
+    FileHeader disk;
+    bool empty = false;
+    if (!readHeaderAt0(&disk, &empty).ok() || empty || disk.pending()) return {};
+    const uint64_t target = std::max<uint64_t>(
+        {disk.committedEnd(), disk.pendingEnd, committed_.committedEnd(), kHeaderSize});
     uint64_t size = 0;
     if (!io_->size(&size)) return TWL_EACCESS;
     if (size <= target) return {};

@@ -169,6 +169,30 @@ Status buildKey(TableHandle& h, Key& k, const char* filter) {
     return lowestDup ? Status(TWL_EDUPKEY) : Status();
 }
 
+Status rebuildKeysFully(TableHandle& h) {
+    Status first;
+    for (Key& k : h.keys) {
+        if (k.dynamic() || k.comps.empty()) continue;
+        const std::string prefix = kindPrefix(h.tableId, uint8_t(k.number));
+        std::string at = prefix;
+        Entry e;
+        while (h.file->next(at, &e) && sameKind(e.key(), prefix)) {
+            at = std::string(e.key());
+            h.file->erase(at);
+        }
+        writeKeyStats(k, {0, 1});
+        if (h.file->dirtyPages() >= kCommitPages)
+            if (Status s = h.file->commit(); !s) return s;
+        Status s = buildKey(h, k);
+        if (s.code == TWL_EDUPKEY) {
+            if (first) first = s;
+            continue;
+        }
+        if (!s) return s;
+    }
+    return first;
+}
+
 Status buildAllKeys(TableHandle& h) {
     Status first;
     for (Key& k : h.keys) {

@@ -15,6 +15,9 @@ namespace twl {
 Status buildKey(TableHandle& h, Key& k, const char* filter = nullptr);
 // Every key that is neither deferred nor dynamic nor without components.
 Status buildAllKeys(TableHandle& h);
+// Rebuilds every stored key of the table from nothing (`twl rebuild`): its
+// entries are dropped, then built from all records; deferred keys too.
+Status rebuildKeysFully(TableHandle& h);
 // Replaces a dynamic index's components by the list in `text` ("+A, -B"): 76
 // for a name that is no field, 75 for an array field.
 Status setDynamicComponents(TableHandle& h, Key& k, std::string_view text);

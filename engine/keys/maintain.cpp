@@ -34,7 +34,11 @@ Status maintainOne(Key& key, const uint8_t* oldRec, const uint8_t* newRec,
     if (hasOld && hasNew && oldK == newK && oldD == newD) return {};
     Tree& t = treeOf(key);
     bool inserted = false, deleted = false;
-    if (hasNew) {
+    if (hasNew && key.dup()) {
+        // The record number is part of the key: only this record's own entry
+        // (left by a build) can be there already.
+        inserted = t.insertIfAbsent(newK, newD);
+    } else if (hasNew) {
         Entry found;
         if (t.exact(newK, &found)) {
             if (!key.dup() && entryRecNo(found) != recno) return TWL_EDUPKEY;
@@ -90,11 +94,7 @@ void writeStats(TableHandle& h, uint8_t subject, const Stats& s) {
     std::string d;
     wrLE(d, s.count);
     wrLE(d, s.mark);
-    Entry e;
-    if (h.file->exact(k, &e)) {
-        if (e.data() == d) return;
-        h.file->erase(k);
-    }
+    h.file->erase(k);
     h.file->insert(k, d);
 }
 

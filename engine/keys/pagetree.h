@@ -15,10 +15,11 @@ struct Node {
     Node* left = nullptr;
     Node* right = nullptr;
     Node* parent = nullptr;
-    uint32_t count = 1;   // nodes in this subtree
-    uint32_t child = 0;   // index pages: the child page address
+    uint32_t count = 1; // nodes in this subtree
+    uint32_t child = 0; // index pages: the child page address
     uint16_t keyLen = 0;
-    uint16_t totalLen = 0; // key + data
+    uint16_t totalLen = 0;         // key + data
+    struct Arena* arena = nullptr; // set for the nodes of a loaded page, allocated together
 
     uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
     const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
@@ -30,7 +31,20 @@ struct Node {
     static void destroy(Node* n);
 };
 
-inline uint32_t countOf(const Node* n) { return n ? n->count : 0; }
+// One allocation for all nodes of a page read from disk (they may later move
+// to other pages by splits): freed when its last node goes.
+struct Arena {
+    uint32_t live = 0;
+    size_t used = 0;
+    size_t size = 0;
+    // Room for nodes of these total entry lengths; `count` nodes.
+    static Arena* make(size_t count, size_t bytes);
+    Node* add(ByteSpan key, ByteSpan data, uint32_t child);
+};
+
+inline uint32_t countOf(const Node* n) {
+    return n ? n->count : 0;
+}
 
 namespace pagetree {
 

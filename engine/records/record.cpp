@@ -46,7 +46,7 @@ Status recordAdd(TableHandle& h, bool append) {
         return TWL_EACCESS;
     }
     uint32_t recno = 0;
-    if (!h.file->issueNumber(&recno)) return TWL_EACCESS;
+    if (Status s = h.file->issueNumber(&recno); !s) return s;
     if (Status s = maintainKeys(h, nullptr, h.record, recno, append); !s) return s;
     h.flags &= uint8_t(~TF_HELD);
     std::memcpy(h.lastRead.data(), h.record, h.recordLength);

@@ -40,6 +40,13 @@ public:
     virtual bool prev(std::string_view key, Entry* out) = 0;
     // Inserts a new entry; a key part that is already there is an internal error.
     virtual void insert(std::string_view key, std::string_view data) = 0;
+    // Inserts unless the key part is there already (then false, nothing changed).
+    virtual bool insertIfAbsent(std::string_view key, std::string_view data) {
+        Entry e;
+        if (exact(key, &e)) return false;
+        insert(key, data);
+        return true;
+    }
     // Removes the entry with that key part; false when there is none.
     virtual bool erase(std::string_view key) = 0;
 };
@@ -71,8 +78,8 @@ public:
 class StoreFile : public Tree {
 public:
     // The next TableId / RecordNumber (header's last issued number + 1).
-    // Refuses (false) numbers at or above 2^31.
-    virtual bool issueNumber(uint32_t* out) = 0;
+    // Refuses numbers at or above 2^31 with 4 (nothing issued).
+    virtual Status issueNumber(uint32_t* out) = 0;
     virtual uint32_t lastIssued() const = 0;
     virtual void setLastIssued(uint32_t n) = 0;
     // Pages changed since the last commit.
@@ -85,6 +92,8 @@ public:
     virtual void rollbackSavepoint() = 0;
     virtual void releaseSavepoint() = 0;
     virtual bool inSavepoint() const = 0;
+    // Drops every change since the last commit.
+    virtual void discardChanges() = 0;
     // Writer mode for the operation that follows (Part of the access cycle).
     virtual Status beginWrite() = 0;
     // Cut the file to its committed end; only as a writer, after recovery,
@@ -111,6 +120,10 @@ public:
 // Opens (or shares) the physical file `path`. `mode` is the access mode with the
 // engine's 0x100 (create when missing) and 0x200 (truncate) bits. Errors: the
 // system's open errors (2, 3, 5, ...), 36 not an engine file / wrong password.
+class EngineFile;
+// The engine file behind a store file (the structural check walks it).
+EngineFile* engineFileOf(StoreFile* f);
+
 Status openStoreFile(const std::string& path, int mode, const std::string& password,
                      StoreFile** out);
 void releaseStoreFile(StoreFile* f);

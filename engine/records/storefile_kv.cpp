@@ -3,6 +3,7 @@
 #include "file/engine_file.h"
 #include "keys/btree.h"
 #include "records/store.h"
+#include "records/storefile.h"
 
 #include <map>
 
@@ -40,9 +41,12 @@ public:
         if (!btreeInsert(*f_, span(key), span(data))) internalError(__LINE__);
     }
     bool erase(std::string_view key) override { return btreeErase(*f_, span(key)); }
-    bool issueNumber(uint32_t* out) override {
+    bool insertIfAbsent(std::string_view key, std::string_view data) override {
+        return btreeInsert(*f_, span(key), span(data));
+    }
+    Status issueNumber(uint32_t* out) override {
         uint8_t b[4];
-        return f_->nextNumber(b, out).ok();
+        return f_->nextNumber(b, out);
     }
     uint32_t lastIssued() const override { return f_->lastNumber(); }
     void setLastIssued(uint32_t) override {}
@@ -55,6 +59,7 @@ public:
     void rollbackSavepoint() override { f_->rollbackSavepoint(); }
     void releaseSavepoint() override { f_->releaseSavepoint(); }
     bool inSavepoint() const override { return f_->inSavepoint(); }
+    void discardChanges() override { f_->discardChanges(); }
     Status beginWrite() override {
         if (Status s = f_->beginAccess(); !s) return s;
         return f_->switchToWriter();
@@ -88,6 +93,16 @@ public:
 
 private:
     bool seek(Seek how, std::string_view key, Entry* out) {
+        // Reading on from the entry found last steps to its neighbour, in its
+        // page while that is cached, instead of searching from the root.
+        if (scan_.valid() && scan_.key().size() == key.size() &&
+            std::equal(key.begin(), key.end(), scan_.key().begin(),
+                       [](char a, uint8_t b) { return uint8_t(a) == b; })) {
+            const bool moved = how == Seek::Next ? scan_.next() : scan_.previous();
+            if (!moved || scan_.key().empty()) return false;
+            take(scan_, out);
+            return true;
+        }
         if (!scan_.seek(how, span(key))) return false;
         take(scan_, out);
         return true;
@@ -95,6 +110,11 @@ private:
     EngineFile* f_;
     Cursor scan_;
 };
+
+FileOpener& opener() {
+    static FileOpener o;
+    return o;
+}
 
 std::map<EngineFile*, KvFile*>& adapters() {
     static std::map<EngineFile*, KvFile*> m;
@@ -111,7 +131,7 @@ Status openStoreFile(const std::string& path, int mode, const std::string& passw
     opt.truncate = (mode & 0x200) != 0;
     opt.password = password;
     EngineFile* f = nullptr;
-    if (Status s = EngineFile::open(path, opt, &f); !s) return s;
+    if (Status s = opener() ? opener()(path, opt, &f) : EngineFile::open(path, opt, &f); !s) return s;
     auto& m = adapters();
     auto it = m.find(f);
     if (it != m.end()) {
@@ -139,6 +159,8 @@ void releaseStoreFile(StoreFile* sf) {
     }
     f->release();
 }
+
+void setFileOpener(FileOpener o) { opener() = std::move(o); }
 
 EngineFile* engineFileOf(StoreFile* sf) { return static_cast<KvFile*>(sf)->engineFile(); }
 

@@ -311,9 +311,7 @@ Status tableCreate(TableHandle& h) {
             deleteTableRecords(*f, old);
         }
         uint32_t tid = 0;
-        if (!f->issueNumber(&tid)) {
-            s = TWL_EACCESS;
-        } else {
+        if (s = f->issueNumber(&tid); s) {
             h.tableId = tid;
             f->insert(nameKey(h.tableName), recNoBytes(tid));
             writeDefinitionChunks(h);
@@ -380,11 +378,9 @@ Status tableClose(TableHandle& h) {
     Status s;
     h.addHint.reset();
     if (h.file) {
+        // The last release of the file trims it to its committed end (only as
+        // a writer, after recovery, never below a pending area).
         s = h.file->commit();
-        if ((h.accessMode & 0x03) != 0) {
-            Status t = h.file->trimToCommittedEnd();
-            if (s && !t) s = t;
-        }
         releaseStoreFile(h.file);
     }
     h.file = nullptr;

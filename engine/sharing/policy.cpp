@@ -51,6 +51,11 @@ void SharingPolicy::close() {
     s_.close();
     if (file_) policies().erase(file_);
     file_ = nullptr;
+    locker_.reset();
+}
+
+void SharingPolicy::closing(EngineFile& f) {
+    if (&f == file_) close();
 }
 
 Status SharingPolicy::ensureOpen(EngineFile& f) {

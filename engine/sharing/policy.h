@@ -34,6 +34,7 @@ public:
     Status lockForHomeWrites(EngineFile& f) override;
     void unlockAfterHomeWrites(EngineFile& f) override;
     bool mayWrite(EngineFile& f) override;
+    void closing(EngineFile& f) override;
 
     // Writing operations switch first. Inside a transaction that covers the
     // file a held read lock is converted, never dropped (32 when that would

@@ -18,11 +18,12 @@ struct Model {
         k += char(1 + rng() % 3);
         k += char(0xF0 + rng() % 4);
         const int n = int(rng() % 12);
-        for (int i = 0; i < n; ++i) k += char(rng() % 6 == 0 ? 0 : rng() % 256);
+        for (int i = 0; i < n; ++i)
+            k += char(rng() % 6 == 0 ? 0 : rng() % 256);
         return k;
     }
     std::string data() {
-        const int n = int(rng() % 5 == 0 ? rng() % 1500 : rng() % 60);
+        const int n = int(rng() % 4 == 0 ? rng() % 3000 : rng() % 60);
         std::string d(size_t(n), char(rng() % 256));
         for (auto& c : d)
             if (rng() % 3) c = char(rng() % 256);
@@ -52,14 +53,21 @@ TEST(BtreeModel, RandomOperationsMatchAMapAcrossCommitsAndReopens) {
     auto store = MemStore::make();
     EngineFile* f = openMem(store);
     Model md;
-    for (int round = 0; round < 12; ++round) {
-        for (int op = 0; op < 700; ++op) {
+    uint32_t maxPages = 0;
+    for (int round = 0; round < 15; ++round) {
+        // Some rounds run inside a savepoint that is rolled back or kept.
+        const int sp = int(md.rng() % 3); // 0 none, 1 rolled back, 2 released
+        const auto saved = md.m;
+        if (sp) f->beginSavepoint();
+        Cursor hint(*f);
+        for (int op = 0; op < 1000; ++op) {
             const int what = int(md.rng() % 10);
             if (what < 5) {
                 const std::string k = md.key(), d = md.data();
                 const bool fresh = !md.m.count(k);
-                ASSERT_EQ(btreeInsert(*f, bs(k), bs(d)), fresh);
+                ASSERT_EQ(btreeInsert(*f, bs(k), bs(d), what == 0 ? &hint : nullptr), fresh);
                 if (fresh) md.m[k] = d;
+                if (what == 1) hint.seek(Seek::Exact, bs(k));
             } else if (what < 8 && !md.m.empty()) {
                 auto it = md.m.lower_bound(md.key());
                 if (it == md.m.end()) it = md.m.begin();
@@ -87,21 +95,31 @@ TEST(BtreeModel, RandomOperationsMatchAMapAcrossCommitsAndReopens) {
                     ASSERT_EQ(str(c.key()), lb == md.m.end() ? "" : lb->first);
                 }
             }
-            if (op % 97 == 0) {
+            if (op % 97 == 0 && !sp) {
                 ASSERT_TRUE(f->commit().ok());
             }
+        }
+        if (sp == 1) {
+            f->rollbackSavepoint();
+            md.m = saved;
+        } else if (sp == 2) {
+            f->releaseSavepoint();
         }
         ASSERT_TRUE(f->commit().ok());
         expectSame(*f, md.m);
         CheckReport r = checkFile(*f);
         ASSERT_TRUE(r.ok()) << "round " << round << "\n" << r.text();
         ASSERT_EQ(r.entries, md.m.size() + 1);
+        maxPages = std::max(maxPages, r.pages);
         if (round % 3 == 2) {
             ASSERT_TRUE(f->release().ok());
             f = openMem(store);
             expectSame(*f, md.m);
         }
     }
+    // Large enough that the cache trims and cursors lose their pages.
+    EXPECT_GT(maxPages, 120u);
+    EXPECT_GT(f->cacheStats().evictions, 0u);
     ASSERT_TRUE(f->release().ok());
 }
 

@@ -13,11 +13,21 @@ void setError(void*, int code, FileBlock*) { g_error = code; }
 [[noreturn]] void fatal(void*, int, const char* text) { throw std::runtime_error(text); }
 } // namespace
 
+int lastError() { return g_error; }
+
+namespace {
+FilterFn g_filter = nullptr;
+int evalFilter(void*, FileBlock* fb, const char* filter) { return g_filter ? g_filter(fb, filter) : -1; }
+} // namespace
+
+void setTestFilter(FilterFn fn) { g_filter = fn; }
+
 void installTestHost() {
     TwlHost h{};
     h.size = sizeof h;
     h.setError = setError;
     h.fatal = fatal;
+    h.evalFilter = evalFilter;
     twl_set_host(&h);
 }
 

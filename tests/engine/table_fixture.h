@@ -91,6 +91,11 @@ struct CallResult {
 
 // Engine host for tests: fatal stops throw.
 void installTestHost();
+// The error code of the last TARNWELL call under the test host.
+int lastError();
+// The filter of BuildFilteredIndex under the test host (null: none).
+using FilterFn = int (*)(FileBlock* fb, const char* filter);
+void setTestFilter(FilterFn fn);
 
 class Table {
 public:

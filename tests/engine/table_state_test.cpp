@@ -158,3 +158,68 @@ TEST(TableState, RecordThatOnePageCannotHoldIsRefusedAtCreate) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TableRecords, EmptyPutRecordNumberByteSizeAndReplacingCreate) {
+    const std::string path = testPath("records");
+    auto t = peopleTable(path);
+    ASSERT_EQ(t->err(TWL_Create), 0);
+    ASSERT_EQ(t->err(TWL_Open, {Table::w(0x12)}), 0);
+    for (int i = 1; i <= 3; ++i) {
+        t->setPerson(i, "p");
+        ASSERT_EQ(t->err(TWL_Add), 0);
+    }
+    ASSERT_EQ(t->err(TWL_SetFileStart), 0);
+    ASSERT_EQ(t->err(TWL_Skip, {Table::w(1)}), 0); // no current record now
+    EXPECT_EQ(t->op(TWL_ByteSize).value, 3 * kPeopleLength);
+    t->setPerson(2, "changed");
+    ASSERT_EQ(t->err(TWL_PutRecordNumber, {Table::l(3)}), 0); // record 3 held NUM 2
+    ASSERT_EQ(t->err(TWL_GetByRecordNumberSized, {Table::l(3), Table::w(10)}), 0);
+    EXPECT_EQ(t->getText(4, 7), "changed");
+    EXPECT_EQ(t->err(TWL_PutRecordNumber, {Table::l(99)}), TWL_ENORECORD);
+    ASSERT_EQ(t->err(TWL_Empty), 0);
+    EXPECT_EQ(t->op(TWL_RecordCount).value, 0);
+    EXPECT_EQ(t->op(TWL_KeyEntryCount, {Table::k(t->key(0))}).value, 0);
+    t->setPerson(1, "again");
+    ASSERT_EQ(t->err(TWL_Add), 0);
+    EXPECT_EQ(t->op(TWL_CurrentRecordNumber).value, 5); // numbers go on
+    ASSERT_EQ(t->err(TWL_Close), 0);
+    // Creating an existing table replaces it: a new table id, no old records.
+    ASSERT_EQ(t->err(TWL_Create), 0);
+    ASSERT_EQ(t->err(TWL_Open, {Table::w(0x42)}), 0);
+    EXPECT_EQ(t->op(TWL_RecordCount).value, 0);
+    t->setPerson(1, "new");
+    ASSERT_EQ(t->err(TWL_Add), 0);
+    EXPECT_EQ(t->op(TWL_CurrentRecordNumber).value, 7); // the new table took 6
+    EXPECT_EQ(t->err(TWL_GetByRecordNumber, {Table::l(5)}), TWL_ENOTFOUNDREC);
+}
+
+} // namespace
+
+#include "keys/keys.h"
+#include "records/names.h"
+#include "records/store.h"
+
+namespace {
+
+TEST(TableRecords, ACorruptStoredDefinitionIs47) {
+    const std::string path = testPath("corruptdef");
+    auto t = peopleTable(path);
+    ASSERT_EQ(t->err(TWL_Create), 0);
+    {
+        std::string full;
+        ASSERT_TRUE(twl::fullPathOf(path, &full).ok());
+        twl::StoreFile* f = nullptr;
+        ASSERT_TRUE(twl::openStoreFile(full, 0x42, "", &f).ok());
+        ASSERT_TRUE(f->beginWrite().ok());
+        const std::string chunk0 = twl::kindPrefix(1, twl::TR_DEFINITION) + std::string(2, '\0');
+        ASSERT_TRUE(f->erase(chunk0));
+        f->insert(chunk0, std::string("\x01\x00\x30\x00\xFF\xFF", 6)); // 65535 fields, then nothing
+        ASSERT_TRUE(f->commit().ok());
+        twl::releaseStoreFile(f);
+    }
+    EXPECT_EQ(t->err(TWL_Open, {Table::w(0x42)}), TWL_EBADDEF);
+}
+
+} // namespace

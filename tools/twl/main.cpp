@@ -1,5 +1,8 @@
-#include <cstdio>
-int main() {
-    std::fputs("twl: no commands yet\n", stderr);
-    return 2;
+#include "twl.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return twltool::run(args, std::cout, std::cerr);
 }

@@ -49,6 +49,8 @@ public:
         });
     }
     bool eventFilter(QObject* o, QEvent* e) override {
+        // A new press may reuse the address of the last one (events on the stack).
+        if (e->type() == QEvent::KeyRelease) seen_ = nullptr;
         if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
             auto* m = static_cast<QMouseEvent*>(e);
             if (m->button() == Qt::RightButton)

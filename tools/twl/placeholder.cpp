@@ -1,1 +1,0 @@
-// Keeps the tool library non-empty while its commands are being written.
