@@ -209,6 +209,11 @@ TEST_F(WindowTest, ListShowsFormatColumnsAndReportsSelections) {
     h.press(Qt::Key_Insert, 1);
     ASSERT_FALSE(of(EventCode::AlertKey).empty());
     EXPECT_EQ(of(EventCode::AlertKey).back().control, 1);
+    h.w()->alert(1, MouseRight);
+    h.rightClick(1, 2);
+    EXPECT_EQ(of(EventCode::AlertKey).back().key, MouseRight);
+    EXPECT_EQ(h.choice(1), 2); // the row under the pointer is selected first
+    EXPECT_EQ(h.focused(), 1);
     // Typed characters go to the program (its locator), and the row stays where it was.
     h.choose(1, 1);
     h.typeKeys(1, "r");
