@@ -110,6 +110,20 @@ void Harness::wait(int ms) {
     settle();
 }
 
+bool Harness::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) {
+            fail(QString("the awaited state did not come within %1 ms").arg(timeoutMs));
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return settle();
+}
+
 void Harness::open(Procedure proc, int stackSize) {
     target_ = nullptr;
     start(proc, stackSize);

@@ -41,6 +41,7 @@ public:
     bool settle(int timeoutMs = 5000); // false when the program did not settle in time
     void closeDown();                  // CloseDown to every window, settle
     void wait(int ms);                 // let timers run (clock tests)
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000); // fails on time-out
 
     // ---- windows ------------------------------------------------------------------------
     Window* top() const; // newest open window, nullptr when none
