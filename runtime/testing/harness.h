@@ -41,6 +41,7 @@ public:
     bool settle(int timeoutMs = 5000); // false when the program did not settle in time
     void closeDown();                  // CloseDown to every window, settle
     void wait(int ms);                 // let timers run (clock tests)
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000); // fails on time-out
 
     // ---- windows ------------------------------------------------------------------------
     Window* top() const; // newest open window, nullptr when none
@@ -56,6 +57,7 @@ public:
     void choose(int control, int row); // list row, drop item or tab, as a user would
     void choose(int control, const QString& item);
     void doubleClick(int control, int row);
+    void rightClick(int control, int row = 0);     // list: on that row (0: where the pointer is)
     void mark(int control, std::vector<int> rows); // Multi list: mark these rows
     void press(int key, int control = 0);          // key to a control (0: the focused widget)
     void wheel(int control, int notches);          // positive: away from the user (up)
@@ -70,6 +72,7 @@ public:
     int rows(int control) const;
     QString cell(int control, int row, int column = 1) const;
     int choice(int control) const;
+    int focused() const; // control of the target window that has the focus, 0 none
     QString status(int zone) const;
     QString title() const;
     int beeps() const; // beeps since the harness began

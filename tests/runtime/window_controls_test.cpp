@@ -45,6 +45,7 @@ qint32 weekend;
 qint32 height;
 QString scanText;
 qint32 tab;
+qint32 startTime;
 
 const WindowDesc choices{.title = "Choices",
                          .at = {-1, -1, 220, 120},
@@ -90,6 +91,14 @@ const WindowDesc choices{.title = "Choices",
                               .picture = "@n3",
                               .use = Binding(&height),
                               .items = "6|8|10"},
+                             {.number = 8,
+                              .kind = ControlKind::Spin,
+                              .at = {110, 80, 50, 12},
+                              .picture = "@T3B",
+                              .use = Binding(&startTime),
+                              .low = 1,
+                              .high = 8640000,
+                              .step = 60000},
                          }};
 
 } // namespace
@@ -134,6 +143,22 @@ TEST_F(WindowTest, CheckSpinAndDropListWriteTheirVariables) {
     EXPECT_EQ(scanText, "Mixed");
     h.type(7, "14");
     EXPECT_EQ(height, 14);
+    h.choose(7, "10");
+    EXPECT_EQ(height, 10);
+}
+
+TEST_F(WindowTest, SpinBoxStepsAndReadsThroughItsTimePicture) {
+    startTime = 2880001; // 08:00
+    begin(choices);
+    h.open(RECORDER);
+    EXPECT_EQ(h.text(8), "08:00AM");
+    h.press(Qt::Key_Up, 8); // ten minutes
+    EXPECT_EQ(h.text(8), "08:10AM");
+    h.type(8, "2:30pm");
+    EXPECT_EQ(startTime, 14 * 360000 + 30 * 6000 + 1);
+    h.type(8, ""); // blank is 0: below the range, refused
+    EXPECT_EQ(h.text(8), "02:30PM");
+    EXPECT_EQ(startTime, 14 * 360000 + 30 * 6000 + 1);
 }
 
 namespace {
@@ -209,6 +234,11 @@ TEST_F(WindowTest, ListShowsFormatColumnsAndReportsSelections) {
     h.press(Qt::Key_Insert, 1);
     ASSERT_FALSE(of(EventCode::AlertKey).empty());
     EXPECT_EQ(of(EventCode::AlertKey).back().control, 1);
+    h.w()->alert(1, MouseRight);
+    h.rightClick(1, 2);
+    EXPECT_EQ(of(EventCode::AlertKey).back().key, MouseRight);
+    EXPECT_EQ(h.choice(1), 2); // the row under the pointer is selected first
+    EXPECT_EQ(h.focused(), 1);
     // Typed characters go to the program (its locator), and the row stays where it was.
     h.choose(1, 1);
     h.typeKeys(1, "r");

@@ -2,9 +2,9 @@
 #include "runtime/window/impl/controls_p.h"
 
 #include <QMenu>
-#include <algorithm>
 #include <QMenuBar>
 #include <QToolBar>
+#include <algorithm>
 
 namespace vel::detail {
 namespace {
@@ -19,9 +19,8 @@ public:
                                  [this](const ControlDesc& c) { return c.number == desc.number; });
         for (QAction* a : bar->actions()) {
             const int n = a->property("velControl").toInt();
-            if (std::find_if(self, all.end(), [n](const ControlDesc& c) {
-                    return c.number == n;
-                }) != all.end())
+            if (std::find_if(self, all.end(),
+                             [n](const ControlDesc& c) { return c.number == n; }) != all.end())
                 return a;
         }
         return nullptr;

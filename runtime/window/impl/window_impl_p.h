@@ -69,6 +69,7 @@ public:
     virtual bool userClick() { return false; }
     virtual bool userChoose(int /*row*/) { return false; }
     virtual bool userDoubleClick(int /*row*/) { return false; }
+    virtual bool userRightClick(int /*row*/) { return false; }
     virtual bool userMark(const std::vector<int>&) { return false; }
     virtual bool userWheel(int /*notches*/) { return false; }
     virtual bool userDrag(int /*position*/) { return false; }
