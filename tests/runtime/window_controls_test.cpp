@@ -382,6 +382,13 @@ TEST_F(WindowTest, ControlsAreCreatedHiddenDisabledMovedAndDestroyedByNumber) {
     EXPECT_EQ(w->widget(101)->x(), DialogUnits(windowFont("MS Sans Serif", 8)).x(50));
     h.click(103);
     EXPECT_EQ(of(EventCode::Accepted).back().control, 103);
+    // A page image fills its rectangle in proportion.
+    w->create({.number = 17, .kind = ControlKind::Image, .at = {10, 40, 100, 100}});
+    QImage page(850, 1100, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    w->setImage(17, page);
+    const QImage shown = w->widget(17)->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::white));
     w->destroy(101, 105);
     EXPECT_FALSE(w->has(103));
     EXPECT_TRUE(w->widget()->findChildren<QWidget*>().size() > 0);
@@ -416,6 +423,10 @@ TEST(ListFormat, ParsesWidthsAlignmentHeadingsAndPictures) {
         {"55L|~Short Name~@s10@120L(8)~Long Name (optional)~@s30@", 2, 55, "Short Name", "@s10@"},
         {"52R~Actnumber~@n-13@40L~Day~@s4@", 2, 52, "Actnumber", "@n-13@"},
     };
+    const auto durations = parseListFormat("30L~HH:MM~@T1@40R~Count~@n5@");
+    const Row r = rowOf(durations, {Value(qint64(540001)), Value(qint64(42))});
+    EXPECT_EQ(r[0].text, "01:30");
+    EXPECT_EQ(r[1].text, "42");
     for (const Case& c : cases) {
         const auto cols = parseListFormat(c.format);
         ASSERT_EQ(int(cols.size()), c.columns) << c.format;

@@ -113,6 +113,11 @@ WindowImpl*& WindowImpl::currentSlot() {
     static WindowImpl* current = nullptr;
     return current;
 }
+int& WindowImpl::startingStack() {
+    static int stack = 0;
+    return stack;
+}
+
 bool WindowImpl::alive(WindowImpl* w) {
     if (!w) return false;
     auto& r = registry();
@@ -157,6 +162,7 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
     font = windowFont(desc.font, desc.fontSize);
     du.emplace(font);
     if (alive(currentSlot())) parent = currentSlot();
+    stackSize = parent ? parent->stackSize : startingStack();
     top = new WindowWidget(this, parent ? parent->top.data() : nullptr);
     top->setAttribute(Qt::WA_DeleteOnClose, false);
     if (parent) top->setWindowModality(Qt::WindowModal);
@@ -279,9 +285,10 @@ void WindowImpl::addControl(const ControlDesc& d) {
     raw->applyFont();
     raw->applyColors();
     if (!d.tip.isEmpty()) raw->setTip(d.tip);
-    if (shown) {
+    if (shown) { // created at run time: only this control's state is new
         raw->display();
-        refreshStates();
+        raw->setVisibleState(effectiveVisible(*raw));
+        raw->setEnabledState(effectiveEnabled(*raw));
     }
 }
 
