@@ -549,25 +549,36 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
     }
     Bytes img(size_t(k) * kUnit);
     readBytes(from, img.data(), img.size());
-    ParsedPage parsed;
-    if (!parsePageImage(img, &parsed)) internalError(__LINE__);
-    if (parsed.home != home || parsed.entries.empty()) internalError(__LINE__);
-    for (size_t i = 1; i < parsed.entries.size(); ++i)
-        if (compareKeys(parsed.entries[i - 1].key(), parsed.entries[i].key()) >= 0)
-            internalError(__LINE__);
+    PageHead h;
+    ByteSpan area;
+    Bytes scratch;
+    if (!parsePageHead(img, &h, &area, &scratch)) internalError(__LINE__);
+    if (h.home != home || h.count == 0) internalError(__LINE__);
+    // First pass: check the entries and size their nodes; second: build them.
+    size_t bytes = 0;
+    if (!walkEntries(area, h.count,
+                     [&](size_t shared, ByteSpan own, uint16_t) { bytes += shared + own.size(); }))
+        internalError(__LINE__);
     std::vector<Node*> nodes;
-    nodes.reserve(parsed.entries.size());
+    nodes.reserve(h.count);
+    Arena* arena = Arena::make(h.count, bytes);
     auto page = std::make_unique<Page>();
-    Arena* arena = Arena::make(parsed.entries.size(), parsed.store.size());
-    for (size_t i = 0; i < parsed.entries.size(); ++i) {
-        const EntryView& e = parsed.entries[i];
-        nodes.push_back(arena->add(e.key(), e.data(), parsed.level > 0 ? parsed.children[i] : 0));
-    }
+    page->level = h.level;
+    uint32_t estimate = kPageHead;
+    bool ordered = true;
+    walkEntries(area, h.count, [&](size_t shared, ByteSpan own, uint16_t keyLen) {
+        const uint32_t i = uint32_t(nodes.size());
+        const uint32_t child = h.children ? getLe32(h.children + 4 * i) : 0;
+        Node* n = arena->add(shared, nodes.empty() ? nullptr : nodes.back(), own, keyLen, child);
+        if (!nodes.empty() && compareKeys(nodes.back()->key(), n->key()) >= 0) ordered = false;
+        estimate += n->totalLen + 5 + (h.level > 0 ? 4 : 0);
+        nodes.push_back(n);
+    });
     page->root = pagetree::build(nodes, 0, nodes.size(), nullptr);
+    if (!ordered) internalError(__LINE__); // the page (and its arena) goes with the unwinding
     page->address = int32_t(address);
     page->file = this;
-    page->level = parsed.level;
-    page->estimate = estimateOf(page.get());
+    page->estimate = estimate;
     page->loadTime = page->lastUse = ++clock_;
     Page* p = page.release();
     hashInsert(p);
