@@ -570,7 +570,15 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
         const uint32_t i = uint32_t(nodes.size());
         const uint32_t child = h.children ? getLe32(h.children + 4 * i) : 0;
         Node* n = arena->add(shared, nodes.empty() ? nullptr : nodes.back(), own, keyLen, child);
-        if (!nodes.empty() && compareKeys(nodes.back()->key(), n->key()) >= 0) ordered = false;
+        if (!nodes.empty()) {
+            // Both share their first `shared` bytes: the next byte decides, when
+            // it differs inside both keys; else compare in full.
+            const Node* p = nodes.back();
+            if (shared < p->keyLen && shared < n->keyLen && p->bytes()[shared] != n->bytes()[shared])
+                ordered &= p->bytes()[shared] < n->bytes()[shared];
+            else
+                ordered &= compareKeys(p->key(), n->key()) < 0;
+        }
         estimate += n->totalLen + 5 + (h.level > 0 ? 4 : 0);
         nodes.push_back(n);
     });
