@@ -189,9 +189,10 @@ Status EngineFile::readHeaderAt0(FileHeader* h, bool* empty) {
     size_t got = 0;
     if (!io_->read(0, buf, kHeaderSize, &got)) diskReadFailure();
     if (got != kHeaderSize) return TWL_ENOTTWL;
-    // A header never written (the first commit of a new file was cut off
-    // before its header) is the empty file it was.
-    if (std::all_of(buf, buf + kHeaderSize, [](uint8_t b) { return b == 0; })) {
+    // A new file's first commit writes its empty header alone first; cut off
+    // there, the file holds 512 bytes that may not have reached the disk.
+    if (size == kHeaderSize &&
+        std::all_of(buf, buf + kHeaderSize, [](uint8_t b) { return b == 0; })) {
         *empty = true;
         FileHeader n;
         n.pendingStart = n.pendingEnd = 0;
@@ -249,6 +250,7 @@ Status EngineFile::beginAccess() {
     hdr_ = committed_ = h;
     hdrDirty_ = false;
     haveHeader_ = true;
+    diskEmpty_ = empty;
     if (h.pending()) {
         st = recover();
         if (!st) {
@@ -574,7 +576,8 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
             // Both share their first `shared` bytes: the next byte decides, when
             // it differs inside both keys; else compare in full.
             const Node* p = nodes.back();
-            if (shared < p->keyLen && shared < n->keyLen && p->bytes()[shared] != n->bytes()[shared])
+            if (shared < p->keyLen && shared < n->keyLen &&
+                p->bytes()[shared] != n->bytes()[shared])
                 ordered &= p->bytes()[shared] < n->bytes()[shared];
             else
                 ordered &= compareKeys(p->key(), n->key()) < 0;
@@ -964,6 +967,21 @@ Status EngineFile::commitPhase1() {
     if (!opt_.write) return TWL_EACCESS;
     ensureAccess();
     TWL_CHECK(!phase1Done_);
+    if (diskEmpty_) {
+        // A new file gets its empty header first, so that a first commit cut
+        // off anywhere leaves an engine file (the empty one) behind.
+        FileHeader empty = committed_;
+        empty.pendingStart = empty.pendingEnd = kHeaderSize;
+        Status st = writeHeaderAt0(empty);
+        if (st) st = flushIo();
+        if (!st) {
+            writeErr_ = {};
+            discardChanges();
+            return st;
+        }
+        committed_.pendingStart = committed_.pendingEnd = kHeaderSize;
+        diskEmpty_ = false;
+    }
     const uint64_t oldEnd = committed_.committedEnd();
     areas_.clear();
     committing_ = true;

@@ -313,6 +313,7 @@ private:
     FileHeader committed_{}; // as on disk (nothing pending)
     bool hdrDirty_ = false;
     bool haveHeader_ = false;
+    bool diskEmpty_ = false; // the file holds no header yet (0 bytes)
     bool access_ = false;
     int failed_ = 0;
 
