@@ -396,9 +396,6 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
             c.freeAfter)
             h->postActions |= POST_FREE;
     }
-    // End of access: a failed operation leaves nothing behind; a successful one
-    // is committed (in stream mode once enough pages wait), unless a
-    // transaction holds the file.
     // A failed operation leaves nothing behind: outside stream mode and
     // transactions its savepoint is rolled back; under them every operation
     // fails only before its first change or after undoing what it did (key
@@ -409,6 +406,8 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
         else
             file->rollbackSavepoint();
     }
+    // End of access: commit (in stream mode once enough pages wait) unless a
+    // transaction holds the file; the commit's error becomes the operation's.
     if (h->file && !(h->state & ST_TRANS) &&
         (!(h->state & ST_STREAM) || h->file->dirtyPages() >= kStreamPages))
         if (Status cs = h->file->commit(); s && !cs) s = cs;
