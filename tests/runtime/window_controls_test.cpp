@@ -388,6 +388,11 @@ TEST_F(WindowTest, ControlsAreCreatedHiddenDisabledMovedAndDestroyedByNumber) {
     EXPECT_EQ(w->widget(101)->x(), DialogUnits(windowFont("MS Sans Serif", 8)).x(50));
     h.click(103);
     EXPECT_EQ(of(EventCode::Accepted).back().control, 103);
+    // A block's text lies over its frame and lets the click through to it.
+    w->create(
+        {.number = 1003, .kind = ControlKind::String, .at = {90, 10, 38, 20}, .text = "Staff"});
+    QWidget* text = w->widget(1003);
+    EXPECT_EQ(text->parentWidget()->childAt(text->geometry().center()), w->widget(103));
     // A page image fills its rectangle in proportion.
     w->create({.number = 17, .kind = ControlKind::Image, .at = {10, 40, 100, 100}});
     QImage page(850, 1100, QImage::Format_RGB32);

@@ -185,7 +185,9 @@ public:
 // An image scaled into its rectangle, keeping its proportions (report pages, pictures).
 class ImageWidget : public QWidget {
 public:
-    explicit ImageWidget(QWidget* parent) : QWidget(parent) {}
+    explicit ImageWidget(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents); // a region under or over it takes clicks
+    }
     QImage image;
     void paintEvent(QPaintEvent*) override {
         if (image.isNull()) return;
