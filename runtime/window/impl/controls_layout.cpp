@@ -34,6 +34,7 @@ public:
         quiet = true;
         tabs->setCurrentIndex(row - 1);
         quiet = false;
+        apply(QString::number(choice())); // the sheet's variable follows the tab shown
         win.refreshStates();
     }
     void display() override {
