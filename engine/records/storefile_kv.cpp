@@ -10,7 +10,9 @@
 namespace twl {
 namespace {
 
-ByteSpan span(std::string_view s) { return ByteSpan(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+ByteSpan span(std::string_view s) {
+    return ByteSpan(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
 
 void take(const Cursor& c, Entry* out) {
     const ByteSpan k = c.key(), d = c.data();
@@ -123,7 +125,8 @@ std::map<EngineFile*, KvFile*>& adapters() {
 
 } // namespace
 
-Status openStoreFile(const std::string& path, int mode, const std::string& password, StoreFile** out) {
+Status openStoreFile(const std::string& path, int mode, const std::string& password,
+                     StoreFile** out) {
     *out = nullptr;
     OpenOptions opt;
     opt.write = (mode & 0x03) != 0;
@@ -131,7 +134,8 @@ Status openStoreFile(const std::string& path, int mode, const std::string& passw
     opt.truncate = (mode & 0x200) != 0;
     opt.password = password;
     EngineFile* f = nullptr;
-    if (Status s = opener() ? opener()(path, opt, &f) : EngineFile::open(path, opt, &f); !s) return s;
+    if (Status s = opener() ? opener()(path, opt, &f) : EngineFile::open(path, opt, &f); !s)
+        return s;
     auto& m = adapters();
     auto it = m.find(f);
     if (it != m.end()) {
@@ -160,8 +164,12 @@ void releaseStoreFile(StoreFile* sf) {
     f->release();
 }
 
-void setFileOpener(FileOpener o) { opener() = std::move(o); }
+void setFileOpener(FileOpener o) {
+    opener() = std::move(o);
+}
 
-EngineFile* engineFileOf(StoreFile* sf) { return static_cast<KvFile*>(sf)->engineFile(); }
+EngineFile* engineFileOf(StoreFile* sf) {
+    return static_cast<KvFile*>(sf)->engineFile();
+}
 
 } // namespace twl

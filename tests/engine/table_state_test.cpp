@@ -48,7 +48,8 @@ const Case kCases[] = {
     {"EndStream outside stream mode is skipped", Setup::OpenRW, TWL_EndStream, 0, 0, -1, true},
     {"UnlockFile without a lock is skipped", Setup::OpenRW, TWL_UnlockFile, 0, 0, -1, true},
     {"Open twice", Setup::OpenRW, TWL_Open, 2, TWL_EISOPEN, 0, true},
-    {"Close of a closed table frees the handle", Setup::Created, TWL_Close, 0, TWL_ENOTOPEN, 0, false},
+    {"Close of a closed table frees the handle", Setup::Created, TWL_Close, 0, TWL_ENOTOPEN, 0,
+     false},
     {"Put without a current record", Setup::OpenRW, TWL_Put, 0, TWL_ENORECORD, 0, true},
     {"Delete on a read-only table", Setup::ROWithRecord, TWL_Delete, 0, TWL_EACCESS, 0, true},
     {"Add on a read-only table", Setup::OpenRO, TWL_Add, 0, TWL_EACCESS, 0, true},
@@ -57,19 +58,24 @@ const Case kCases[] = {
     {"BuildKey on an exclusive table", Setup::OpenExclusive, TWL_BuildKey, 1, 0, 0, true},
     {"BuildAllKeys runs on read/write deny none", Setup::OpenRW, TWL_BuildAllKeys, 0, 0, 0, true},
     {"Empty needs exclusive access", Setup::OpenRW, TWL_Empty, 0, TWL_EEXCLUSIVE, 0, true},
-    {"IsAtEnd without a position fails and returns 1", Setup::OpenRW, TWL_IsAtEnd, 0, TWL_ENORECORD, 1, true},
+    {"IsAtEnd without a position fails and returns 1", Setup::OpenRW, TWL_IsAtEnd, 0, TWL_ENORECORD,
+     1, true},
     {"Next without a position", Setup::OpenRW, TWL_Next, 0, TWL_ENORECORD, 0, true},
     {"Next on a closed table", Setup::Created, TWL_Next, 0, TWL_ENOTOPEN, 0, false},
     {"A code of 80 or above", Setup::OpenRW, 80, 0, TWL_EUNSUPPORTED, 0, true},
     {"A code that is no operation", Setup::OpenRW, 35, 0, TWL_EUNSUPPORTED, 0, true},
     {"Hold belongs to the sharing layer", Setup::OpenRW, TWL_Hold, 0, TWL_EUNSUPPORTED, 0, true},
-    {"LockFile belongs to the sharing layer", Setup::OpenRW, TWL_LockFile, 0, TWL_EUNSUPPORTED, 0, true},
-    {"Create on an open table keeps the handle", Setup::OpenRW, TWL_Create, 0, TWL_EISOPEN, 0, true},
+    {"LockFile belongs to the sharing layer", Setup::OpenRW, TWL_LockFile, 0, TWL_EUNSUPPORTED, 0,
+     true},
+    {"Create on an open table keeps the handle", Setup::OpenRW, TWL_Create, 0, TWL_EISOPEN, 0,
+     true},
     {"Create frees the handle", Setup::Fresh, TWL_Create, 0, 0, 0, false},
     {"Send with an unknown text", Setup::OpenRW, TWL_Send, 3, 0, 0, true},
-    {"CurrentRecordNumber without a record", Setup::OpenRW, TWL_CurrentRecordNumber, 0, TWL_ENORECORD, 0, true},
+    {"CurrentRecordNumber without a record", Setup::OpenRW, TWL_CurrentRecordNumber, 0,
+     TWL_ENORECORD, 0, true},
     {"CurrentRecordNumber", Setup::RWWithRecord, TWL_CurrentRecordNumber, 0, 0, 2, true},
-    {"ByteSize with a record is the record length", Setup::RWWithRecord, TWL_ByteSize, 0, 0, kPeopleLength, true},
+    {"ByteSize with a record is the record length", Setup::RWWithRecord, TWL_ByteSize, 0, 0,
+     kPeopleLength, true},
     {"RecordCount", Setup::RWWithRecord, TWL_RecordCount, 0, 0, 1, true},
     {"Open of a file that does not exist", Setup::Fresh, TWL_Open, 2, TWL_ENOTFOUND, 0, true},
 };
@@ -93,7 +99,10 @@ TEST_P(StateRules, Call) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StateRules, testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Table, StateRules, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& i) {
+                             return std::to_string(i.index);
+                         });
 
 TEST(TableState, OpenWithoutTableNameRecordFailsWith2) {
     const std::string path = testPath("tables");

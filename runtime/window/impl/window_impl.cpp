@@ -59,7 +59,9 @@ public:
                 setLastKey(e->type() == QEvent::MouseButtonDblClick ? MouseLeft2 : MouseLeft);
             return false;
         }
-        if (e->type() != QEvent::KeyPress || e == seen_) return false;
+        // Under a real display a key press reaches the QWindow first and then, as the same
+        // event, its widget: only widgets count, or the widget's turn is taken for a repeat.
+        if (e->type() != QEvent::KeyPress || !o->isWidgetType() || e == seen_) return false;
         seen_ = e;
         auto* k = static_cast<QKeyEvent*>(e);
         setLastKey(combined(k));
@@ -398,6 +400,15 @@ void WindowImpl::showFirst() {
         if (QScreen* s = top->screen())
             top->move(s->availableGeometry().center() -
                       QPoint(top->width() / 2, top->height() / 2));
+    }
+    // A window centred on a small parent (the frame is a strip at the top of the screen)
+    // or placed by its description must still be on the screen, its top-left first.
+    if (QScreen* s = top->screen()) {
+        const QRect avail = s->availableGeometry();
+        QPoint p = top->pos();
+        p.setX(std::max(avail.left(), std::min(p.x(), avail.right() + 1 - top->width())));
+        p.setY(std::max(avail.top(), std::min(p.y(), avail.bottom() + 1 - top->height())));
+        if (p != top->pos()) top->move(p);
     }
     top->show();
     top->activateWindow();
