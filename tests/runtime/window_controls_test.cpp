@@ -170,7 +170,11 @@ const WindowDesc sheetWindow{
         {.number = 10, .kind = ControlKind::Tab, .text = "By Date", .parent = 9},
         {.number = 12, .kind = ControlKind::Tab, .text = "By Resource", .parent = 9},
         {.number = 11, .kind = ControlKind::Prompt, .at = {10, 30}, .text = "All", .parent = 10},
-        {.number = 13, .kind = ControlKind::Entry, .at = {10, 30, 60, 12}, .parent = 12},
+        {.number = 13,
+         .kind = ControlKind::Entry,
+         .at = {10, 30, 60, 12},
+         .parent = 12,
+         .flags = ControlFlag::Required},
     }};
 } // namespace
 
@@ -187,7 +191,11 @@ TEST_F(WindowTest, SheetShowsOnlyTheControlsOfTheChosenTab) {
     EXPECT_EQ(of(EventCode::NewSelection).back().value, 2);
     h.choose(9, "By Date");
     EXPECT_EQ(tab, 1);
-    h.choose(9, "By Resource");
+    // Checking all fields reaches the required entry on the tab not shown, and shows it.
+    EXPECT_EQ(h.w()->validateAll(), 13);
+    EXPECT_EQ(h.choice(9), 2);
+    EXPECT_EQ(tab, 2);
+    EXPECT_TRUE(h.visible(13));
     h.w()->hide(12); // hiding the tab hides what it holds
     EXPECT_FALSE(h.visible(13));
 }
@@ -388,6 +396,11 @@ TEST_F(WindowTest, ControlsAreCreatedHiddenDisabledMovedAndDestroyedByNumber) {
     EXPECT_EQ(w->widget(101)->x(), DialogUnits(windowFont("MS Sans Serif", 8)).x(50));
     h.click(103);
     EXPECT_EQ(of(EventCode::Accepted).back().control, 103);
+    // A block's text lies over its frame and lets the click through to it.
+    w->create(
+        {.number = 1003, .kind = ControlKind::String, .at = {90, 10, 38, 20}, .text = "Staff"});
+    QWidget* text = w->widget(1003);
+    EXPECT_EQ(text->parentWidget()->childAt(text->geometry().center()), w->widget(103));
     // A page image fills its rectangle in proportion.
     w->create({.number = 17, .kind = ControlKind::Image, .at = {10, 40, 100, 100}});
     QImage page(850, 1100, QImage::Format_RGB32);

@@ -425,16 +425,16 @@ void WindowImpl::showFirst() {
     }
 }
 
-bool WindowImpl::effectiveVisible(const Control& c) const {
+bool WindowImpl::effectiveVisible(const Control& c, bool anyTab) const {
     if (c.hiddenFlag) return false;
     if (!c.desc.parent) return true;
     const Control* p = control(c.desc.parent);
     if (!p) return true;
-    if (p->desc.kind == ControlKind::Tab) {
+    if (p->desc.kind == ControlKind::Tab && !anyTab) {
         const Control* sheet = control(p->desc.parent);
         if (sheet && sheet->choice() != p->tabIndex()) return false;
     }
-    return effectiveVisible(*p);
+    return effectiveVisible(*p, anyTab);
 }
 
 bool WindowImpl::effectiveEnabled(const Control& c) const {
