@@ -56,6 +56,7 @@ void SharingPolicy::close() {
 
 void SharingPolicy::closing(EngineFile& f) {
     if (&f == file_) close();
+    if (adopted_) delete this; // EngineFile calls nothing of its policy after this
 }
 
 Status SharingPolicy::ensureOpen(EngineFile& f) {
