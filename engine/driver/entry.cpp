@@ -320,6 +320,8 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
                         return run(c, op);
                     },
                     [&] { if (!pending) h->file->commit(); });
+            // Given up: the one-shot requests of the read go too.
+            if (s.code == TWL_EHELD) h->flags &= uint8_t(~(TF_HOLD_NEXT | TF_WATCH_NEXT | TF_SKIP_MEMOS));
         } catch (const std::bad_alloc&) {
             // Out of memory halfway: nothing of the operation may stay. Under
             // stream mode or a transaction the changes not yet committed go too.

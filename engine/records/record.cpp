@@ -15,6 +15,7 @@ Status loadRecord(TableHandle& h, uint32_t recno, const Entry& data) {
     toApp(h, data.data(), h.record);
     std::memcpy(h.lastRead.data(), h.record, h.recordLength);
     h.currentRecNo = recno;
+    h.flags &= uint8_t(~TF_WATCHED); // a watch lasts for the record read with it
     if (h.flags & TF_WATCH_NEXT) {
         h.flags |= TF_WATCHED;
         share::watchRead(h, recno);

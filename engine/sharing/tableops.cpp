@@ -31,7 +31,9 @@ std::map<const TableHandle*, TableState>& states() {
     return m;
 }
 
-TableState& stateOf(const TableHandle& h) { return states()[&h]; }
+TableState& stateOf(const TableHandle& h) {
+    return states()[&h];
+}
 
 // Files opened without a sharing policy (tests with their own opener): holds
 // are still kept apart between the tables of this process.
@@ -47,14 +49,20 @@ Locker& lockerOf(const TableHandle& h) {
     return p && p->locker() ? *p->locker() : none;
 }
 
-const void* fileKey(const TableHandle& h) { return engineFileOf(h.file); }
-bool writableFile(const TableHandle& h) { return engineFileOf(h.file)->writable(); }
+const void* fileKey(const TableHandle& h) {
+    return engineFileOf(h.file);
+}
+bool writableFile(const TableHandle& h) {
+    return engineFileOf(h.file)->writable();
+}
 
 int take(TableHandle& h, uint32_t id) {
     return HoldRegistry::take(lockerOf(h), fileKey(h), id, &h, writableFile(h));
 }
 
-void drop(TableHandle& h, uint32_t id) { HoldRegistry::release(lockerOf(h), fileKey(h), id, &h); }
+void drop(TableHandle& h, uint32_t id) {
+    HoldRegistry::release(lockerOf(h), fileKey(h), id, &h);
+}
 
 // The stored memo chunks of a record, key and data, in order.
 std::string memoImage(TableHandle& h, uint32_t recno) {
@@ -77,7 +85,8 @@ std::set<TableHandle*>& transactionTables() {
 }
 
 void endTransactionOfTables() {
-    for (TableHandle* t : transactionTables()) t->state = uint16_t(t->state & ~ST_TRANS);
+    for (TableHandle* t : transactionTables())
+        t->state = uint16_t(t->state & ~ST_TRANS);
     transactionTables().clear();
 }
 
@@ -119,9 +128,12 @@ ChangeLock::ChangeLock(TableHandle& h, int busy) : h_(h), rec_(h.currentRecNo) {
     const TableState& st = stateOf(h);
     if ((h.flags & TF_HELD) && st.heldRec == h.currentRecNo) return;
     const int rc = take(h, h.currentRecNo);
-    if (rc == EAGAIN) status_ = busy;
-    else if (rc) status_ = TWL_EACCESS;
-    else temporary_ = true;
+    if (rc == EAGAIN)
+        status_ = busy;
+    else if (rc)
+        status_ = TWL_EACCESS;
+    else
+        temporary_ = true;
 }
 
 ChangeLock::~ChangeLock() {
@@ -193,11 +205,17 @@ bool coveredByTransaction(StoreFile* f) {
 FileSharingSetup::FileSharingSetup(uint16_t mode)
     : policy_(new SharingPolicy(mode, host().timeCount(host().ctx))) {}
 
-FileSharingSetup::~FileSharingSetup() { delete policy_; }
+FileSharingSetup::~FileSharingSetup() {
+    delete policy_;
+}
 
-AccessPolicy* FileSharingSetup::policy() { return policy_; }
+AccessPolicy* FileSharingSetup::policy() {
+    return policy_;
+}
 
-RecoveryHook* FileSharingSetup::recovery() { return controlFileVerdict(); }
+RecoveryHook* FileSharingSetup::recovery() {
+    return controlFileVerdict();
+}
 
 void FileSharingSetup::adopt(EngineFile* f) {
     if (f && policy_ && SharingPolicy::of(f) == policy_) {
