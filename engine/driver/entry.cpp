@@ -1,6 +1,7 @@
 // The entry TARNWELL: validates a call against the operation table, then runs
 // it through one switch, then ends the table's access (commit of the file, or
 // the rollback of a failed operation) and reports the outcome to the host.
+#include "commands/fileops.h"
 #include "sharing/holds.h"
 #include "sharing/tableops.h"
 #include "driver/handle.h"
@@ -66,9 +67,6 @@ Status takeArgs(Call& c) {
     return {};
 }
 
-// Operations of the sharing layer: refused until it is part of the build.
-Status notYet() { return TWL_EUNSUPPORTED; }
-
 Status openTable(TableHandle& h, uint16_t mode) {
     if (h.fileName.empty()) return TWL_EBADNAME;
     if (Status s = tableOpen(h, mode, false); !s) return s;
@@ -105,7 +103,7 @@ Status send(Call& c) {
         if (!open) c.freeAfter = true;
         return {};
     }
-    if (cmd == "IMPORTFILE") return open ? Status(TWL_ENOTOPEN) : notYet();
+    if (cmd == "IMPORTFILE") return open ? Status(TWL_ENOTOPEN) : cmd::importFile(h);
     if (cmd == "FREEFILE") {
         if (open) return TWL_EISOPEN;
         c.freeAfter = true;
@@ -236,9 +234,9 @@ Status run(Call& c, uint16_t op) {
     case TWL_BeginTransaction: return share::beginTransaction(h);
     case TWL_Commit: return share::commitTransaction(h);
     case TWL_Rollback: return share::rollbackTransaction(h);
-    case TWL_CopyFile:
-    case TWL_Rename:
-    case TWL_Remove: return notYet();
+    case TWL_CopyFile: return cmd::copyTable(h, c.texts[0]);
+    case TWL_Rename: return cmd::renameTable(h, c.texts[0]);
+    case TWL_Remove: return cmd::removeTable(h);
     }
     return TWL_EUNSUPPORTED;
 }
