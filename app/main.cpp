@@ -1,11 +1,36 @@
+// Velmoran: the program's entry. Performs the runtime's start-up, names the
+// help file and runs MAIN, the application frame, for the program's whole life.
+#include "core/dict/password.h"
+#include "core/frame/mainframe.h"
+#include "core/import/importwindows.h"
+#include "core/resources.h"
+#include "runtime/files.h"
+#include "runtime/halt.h"
+#include "runtime/text.h"
+#include "runtime/window/help.h"
+#include "runtime/window/icons.h"
+#include "runtime/window/procedure.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <cstdio>
 
 int main(int argc, char** argv) {
+    std::string error;
+    if (!vel::dict::configureOwnerPassword(argc, argv, &error)) {
+        std::fprintf(stderr, "velmoran: %s\n", error.c_str());
+        return 2;
+    }
     QApplication app(argc, argv);
-    QMainWindow frame;
-    frame.setWindowTitle("Velmoran 1.0");
-    frame.resize(800, 560);
-    frame.show();
-    return app.exec();
+    QApplication::setApplicationName("Velmoran");
+    vel::initAppResources();
+    vel::rt::installEngine();
+    // A stop of the runtime's services (the engine's fatal stops among them) ends
+    // the program as a window procedure's halt does: text shown, windows closed.
+    vel::rt::setHaltHook(
+        [](const std::string& text) { vel::haltProgram(vel::rt::fromAnsi(text)); });
+    vel::installImportWindows();
+    QApplication::setWindowIcon(vel::iconNamed("WEEKLAND"));
+
+    vel::setHelpFile("VELMORAN.HLP");
+    return vel::runProgram(vel::MAIN);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,20 +25,24 @@ std::string upperAscii(std::string_view s) {
     return u;
 }
 
-// The number a text spells (blanks around it allowed), or null.
+// The number a text spells (blanks around it allowed), or null. Independent
+// of the locale: the program's texts always use a decimal point.
 std::optional<double> numberIn(std::string_view t) {
-    std::string s(t);
-    const char* b = s.c_str();
-    while (*b == ' ')
-        ++b;
-    if (!*b) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(b, &end);
-    if (end == b) return std::nullopt;
-    while (*end == ' ')
-        ++end;
-    if (*end) return std::nullopt;
-    return v;
+    while (!t.empty() && t.front() == ' ')
+        t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ')
+        t.remove_suffix(1);
+    bool neg = false;
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
+        neg = t.front() == '-';
+        t.remove_prefix(1);
+    }
+    if (t.empty() || !(std::isdigit(static_cast<unsigned char>(t.front())) || t.front() == '.'))
+        return std::nullopt; // no "inf", "nan" or hexadecimal
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    return neg ? -v : v;
 }
 } // namespace
 
@@ -51,8 +56,8 @@ std::string Value::asText() const {
     if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e15)
         return std::to_string(static_cast<long long>(number));
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", number);
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, number);
+    return std::string(buf, r.ptr);
 }
 
 bool Value::truthy() const {
@@ -109,6 +114,7 @@ void Bindings::bindField(std::string_view name, FieldType type, const void* data
     e->data = data;
     e->size = size;
     entries_[upperAscii(name)] = std::move(e);
+    ++generation_;
 }
 
 void Bindings::bindValue(std::string_view name, std::function<Value()> getter) {
@@ -116,6 +122,7 @@ void Bindings::bindValue(std::string_view name, std::function<Value()> getter) {
     e->name = std::string(name);
     e->getter = std::move(getter);
     entries_[upperAscii(name)] = std::move(e);
+    ++generation_;
 }
 
 void Bindings::unbind(std::string_view name) {

@@ -78,9 +78,13 @@ public:
     bool bindFile(const FileBlock& fb);
     std::shared_ptr<const Entry> find(std::string_view name) const;
     void clear();
+    // Changes with every bind and unbind: compiled expressions older than it
+    // may name what is no longer bound.
+    uint64_t generation() const { return generation_; }
 
 private:
     std::map<std::string, std::shared_ptr<const Entry>> entries_; // upper-case names
+    uint64_t generation_ = 0;
 };
 
 class Expression {

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <map>
 #include <random>
-#include <set>
 #include <system_error>
 #include <unordered_map>
 
@@ -132,19 +131,25 @@ std::string& filterError() {
 }
 
 int hostEvalFilter(void*, FileBlock* fb, const char* filter) {
-    // The filter names the fields of the file it runs over: make sure they are bound.
-    static std::set<const FileBlock*> bound;
+    // The filter names the fields of the file it runs over: make sure they are
+    // bound. Compiled filters are kept while the bindings stay as they were.
+    static std::map<const FileBlock*, const uint8_t*> bound;
     static std::unordered_map<std::string, Expression> cache;
+    static uint64_t cachedGeneration = 0;
     if (!fb || !filter) return -1;
-    if (bound.insert(fb).second) Bindings::global().bindFile(*fb);
-    auto it = cache.find(filter);
-    if (it == cache.end()) {
-        if (cache.size() > 64) cache.clear();
-        it = cache.emplace(filter, Expression::compile(filter)).first;
+    Bindings& names = Bindings::global();
+    if (auto [it, fresh] = bound.try_emplace(fb, fb->layout); fresh || it->second != fb->layout) {
+        it->second = fb->layout;
+        names.bindFile(*fb);
     }
+    if (names.generation() != cachedGeneration || cache.size() > 64) {
+        cache.clear();
+        cachedGeneration = names.generation();
+    }
+    auto it = cache.find(filter);
+    if (it == cache.end()) it = cache.emplace(filter, Expression::compile(filter, names)).first;
     if (!it->second.ok()) {
         filterError() = it->second.error();
-        cache.erase(it); // names may be bound by the next call
         return -1;
     }
     return it->second.test() ? 1 : 0;

@@ -42,7 +42,7 @@ const CaseTables& cases() {
 
 void assign(std::span<char> field, std::string_view value) {
     const size_t n = std::min(field.size(), value.size());
-    std::memcpy(field.data(), value.data(), n);
+    std::memmove(field.data(), value.data(), n); // the value may be the field itself
     std::memset(field.data() + n, ' ', field.size() - n);
 }
 

@@ -1,7 +1,7 @@
 // Bindings over record-buffer bytes (memcpy, any alignment) and globals.
 #include "runtime/window/binding.h"
 
-#include "runtime/window/text_codec.h"
+#include "runtime/text.h"
 
 #include <cstring>
 
@@ -55,15 +55,15 @@ Binding Binding::custom(std::function<Value()> get, std::function<void(const Val
 
 Binding Binding::text(void* bytes, std::size_t length) {
     auto* p = static_cast<char*>(bytes);
-    Binding b =
-        custom([p, length]() -> Value { return fromCp1252(QByteArray(p, qsizetype(length))); },
-               [p, length](const Value& v) {
-                   const QByteArray bytes = toCp1252(toText(v));
-                   const std::size_t n = std::min<std::size_t>(length, std::size_t(bytes.size()));
-                   std::memcpy(p, bytes.constData(), n);
-                   std::memset(p + n, ' ', length - n);
-               },
-               false);
+    Binding b = custom([p, length]() -> Value { return rt::fromAnsi(std::string_view(p, length)); },
+                       [p, length](const Value& v) {
+                           const std::string bytes = rt::toAnsi(toText(v));
+                           const std::size_t n =
+                               std::min<std::size_t>(length, std::size_t(bytes.size()));
+                           std::memcpy(p, bytes.data(), n);
+                           std::memset(p + n, ' ', length - n);
+                       },
+                       false);
     std::const_pointer_cast<Io>(b.io_)->length = int(length);
     return b;
 }
@@ -71,11 +71,11 @@ Binding Binding::text(void* bytes, std::size_t length) {
 Binding Binding::cstring(void* bytes, std::size_t length) {
     auto* p = static_cast<char*>(bytes);
     Binding b = custom(
-        [p, length]() -> Value { return fromCp1252(QByteArray(p, qsizetype(strnlen(p, length)))); },
+        [p, length]() -> Value { return rt::fromAnsi(std::string_view(p, strnlen(p, length))); },
         [p, length](const Value& v) {
-            const QByteArray bytes = toCp1252(toText(v));
+            const std::string bytes = rt::toAnsi(toText(v));
             const std::size_t n = std::min<std::size_t>(length - 1, std::size_t(bytes.size()));
-            std::memcpy(p, bytes.constData(), n);
+            std::memcpy(p, bytes.data(), n);
             std::memset(p + n, 0, length - n);
         },
         false);

@@ -1,6 +1,8 @@
 // call, start, the owner of every started procedure, halts and the close-down.
 #include "runtime/window/procedure.h"
 
+#include "runtime/halt.h"
+#include "runtime/text.h"
 #include "runtime/window/help.h"
 #include "runtime/window/impl/dialogs_p.h"
 #include "runtime/window/impl/scheduler_p.h"
@@ -44,6 +46,8 @@ QCoro::Task<> own(Procedure proc, bool isMain) {
         co_await proc();
     } catch (const ProgramHalted& h) {
         halted = h;
+    } catch (const rt::Halted& h) { // the services' own halt, when its thrower is installed
+        halted.emplace(rt::fromAnsi(h.what()), 1);
     } catch (const std::exception& e) {
         const QString what = QString::fromLocal8Bit(e.what());
         if (escapeReporter)

@@ -268,6 +268,11 @@ TEST(DictRecord, NumbersAtOddOffsetsAndClear) {
     EXPECT_EQ(std::memcmp(a.bytes() + 127, le, 4), 0) << "little-endian in the record image";
     a.SETDAY[6] = 1;
     EXPECT_EQ(a.bytes()[126], 1);
+    ACTIVITY_Record b = a;
+    EXPECT_TRUE(b.ACTNUMBER == a.ACTNUMBER);
+    b.ACTNUMBER = a.REPEND;
+    EXPECT_EQ(b.ACTNUMBER(), 123456);
+    EXPECT_EQ(memoText(ACT.NOTES).size(), ACT.NOTES.buffer ? 1000u : 0u);
     a.clear();
     EXPECT_EQ(a.REPEND(), 0);
     EXPECT_EQ(a.SETDAY[6], 0);

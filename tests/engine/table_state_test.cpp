@@ -48,7 +48,8 @@ const Case kCases[] = {
     {"EndStream outside stream mode is skipped", Setup::OpenRW, TWL_EndStream, 0, 0, -1, true},
     {"UnlockFile without a lock is skipped", Setup::OpenRW, TWL_UnlockFile, 0, 0, -1, true},
     {"Open twice", Setup::OpenRW, TWL_Open, 2, TWL_EISOPEN, 0, true},
-    {"Close of a closed table frees the handle", Setup::Created, TWL_Close, 0, TWL_ENOTOPEN, 0, false},
+    {"Close of a closed table frees the handle", Setup::Created, TWL_Close, 0, TWL_ENOTOPEN, 0,
+     false},
     {"Put without a current record", Setup::OpenRW, TWL_Put, 0, TWL_ENORECORD, 0, true},
     {"Delete on a read-only table", Setup::ROWithRecord, TWL_Delete, 0, TWL_EACCESS, 0, true},
     {"Add on a read-only table", Setup::OpenRO, TWL_Add, 0, TWL_EACCESS, 0, true},
@@ -57,19 +58,23 @@ const Case kCases[] = {
     {"BuildKey on an exclusive table", Setup::OpenExclusive, TWL_BuildKey, 1, 0, 0, true},
     {"BuildAllKeys runs on read/write deny none", Setup::OpenRW, TWL_BuildAllKeys, 0, 0, 0, true},
     {"Empty needs exclusive access", Setup::OpenRW, TWL_Empty, 0, TWL_EEXCLUSIVE, 0, true},
-    {"IsAtEnd without a position fails and returns 1", Setup::OpenRW, TWL_IsAtEnd, 0, TWL_ENORECORD, 1, true},
+    {"IsAtEnd without a position fails and returns 1", Setup::OpenRW, TWL_IsAtEnd, 0, TWL_ENORECORD,
+     1, true},
     {"Next without a position", Setup::OpenRW, TWL_Next, 0, TWL_ENORECORD, 0, true},
     {"Next on a closed table", Setup::Created, TWL_Next, 0, TWL_ENOTOPEN, 0, false},
     {"A code of 80 or above", Setup::OpenRW, 80, 0, TWL_EUNSUPPORTED, 0, true},
     {"A code that is no operation", Setup::OpenRW, 35, 0, TWL_EUNSUPPORTED, 0, true},
     {"Hold asks for the next read", Setup::OpenRW, TWL_Hold, 0, 0, 0, true},
     {"LockFile locks the table", Setup::OpenRW, TWL_LockFile, 0, 0, 0, true},
-    {"Create on an open table keeps the handle", Setup::OpenRW, TWL_Create, 0, TWL_EISOPEN, 0, true},
+    {"Create on an open table keeps the handle", Setup::OpenRW, TWL_Create, 0, TWL_EISOPEN, 0,
+     true},
     {"Create frees the handle", Setup::Fresh, TWL_Create, 0, 0, 0, false},
     {"Send with an unknown text", Setup::OpenRW, TWL_Send, 3, 0, 0, true},
-    {"CurrentRecordNumber without a record", Setup::OpenRW, TWL_CurrentRecordNumber, 0, TWL_ENORECORD, 0, true},
+    {"CurrentRecordNumber without a record", Setup::OpenRW, TWL_CurrentRecordNumber, 0,
+     TWL_ENORECORD, 0, true},
     {"CurrentRecordNumber", Setup::RWWithRecord, TWL_CurrentRecordNumber, 0, 0, 2, true},
-    {"ByteSize with a record is the record length", Setup::RWWithRecord, TWL_ByteSize, 0, 0, kPeopleLength, true},
+    {"ByteSize with a record is the record length", Setup::RWWithRecord, TWL_ByteSize, 0, 0,
+     kPeopleLength, true},
     {"RecordCount", Setup::RWWithRecord, TWL_RecordCount, 0, 0, 1, true},
     {"Open of a file that does not exist", Setup::Fresh, TWL_Open, 2, TWL_ENOTFOUND, 0, true},
 };
@@ -155,6 +160,71 @@ TEST(TableState, RecordThatOnePageCannotHoldIsRefusedAtCreate) {
     ok.text(0, "BIG:TEXT", TWL_T_STRING, 15000).end();
     Table u(testPath("big"), 15000, ok, {});
     EXPECT_EQ(u.err(TWL_Create), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TableRecords, EmptyPutRecordNumberByteSizeAndReplacingCreate) {
+    const std::string path = testPath("records");
+    auto t = peopleTable(path);
+    ASSERT_EQ(t->err(TWL_Create), 0);
+    ASSERT_EQ(t->err(TWL_Open, {Table::w(0x12)}), 0);
+    for (int i = 1; i <= 3; ++i) {
+        t->setPerson(i, "p");
+        ASSERT_EQ(t->err(TWL_Add), 0);
+    }
+    ASSERT_EQ(t->err(TWL_SetFileStart), 0);
+    ASSERT_EQ(t->err(TWL_Skip, {Table::w(1)}), 0); // no current record now
+    EXPECT_EQ(t->op(TWL_ByteSize).value, 3 * kPeopleLength);
+    t->setPerson(2, "changed");
+    ASSERT_EQ(t->err(TWL_PutRecordNumber, {Table::l(3)}), 0); // record 3 held NUM 2
+    ASSERT_EQ(t->err(TWL_GetByRecordNumberSized, {Table::l(3), Table::w(10)}), 0);
+    EXPECT_EQ(t->getText(4, 7), "changed");
+    EXPECT_EQ(t->err(TWL_PutRecordNumber, {Table::l(99)}), TWL_ENORECORD);
+    ASSERT_EQ(t->err(TWL_Empty), 0);
+    EXPECT_EQ(t->op(TWL_RecordCount).value, 0);
+    EXPECT_EQ(t->op(TWL_KeyEntryCount, {Table::k(t->key(0))}).value, 0);
+    t->setPerson(1, "again");
+    ASSERT_EQ(t->err(TWL_Add), 0);
+    EXPECT_EQ(t->op(TWL_CurrentRecordNumber).value, 5); // numbers go on
+    ASSERT_EQ(t->err(TWL_Close), 0);
+    // Creating an existing table replaces it: a new table id, no old records.
+    ASSERT_EQ(t->err(TWL_Create), 0);
+    ASSERT_EQ(t->err(TWL_Open, {Table::w(0x42)}), 0);
+    EXPECT_EQ(t->op(TWL_RecordCount).value, 0);
+    t->setPerson(1, "new");
+    ASSERT_EQ(t->err(TWL_Add), 0);
+    EXPECT_EQ(t->op(TWL_CurrentRecordNumber).value, 7); // the new table took 6
+    EXPECT_EQ(t->err(TWL_GetByRecordNumber, {Table::l(5)}), TWL_ENOTFOUNDREC);
+}
+
+} // namespace
+
+#include "keys/keys.h"
+#include "records/names.h"
+#include "records/store.h"
+
+namespace {
+
+TEST(TableRecords, ACorruptStoredDefinitionIs47) {
+    const std::string path = testPath("corruptdef");
+    auto t = peopleTable(path);
+    ASSERT_EQ(t->err(TWL_Create), 0);
+    {
+        std::string full;
+        ASSERT_TRUE(twl::fullPathOf(path, &full).ok());
+        twl::StoreFile* f = nullptr;
+        ASSERT_TRUE(twl::openStoreFile(full, 0x42, "", &f).ok());
+        ASSERT_TRUE(f->beginWrite().ok());
+        const std::string chunk0 = twl::kindPrefix(1, twl::TR_DEFINITION) + std::string(2, '\0');
+        ASSERT_TRUE(f->erase(chunk0));
+        f->insert(chunk0, std::string("\x01\x00\x30\x00\xFF\xFF", 6)); // 65535 fields, then nothing
+        ASSERT_TRUE(f->commit().ok());
+        twl::releaseStoreFile(f);
+    }
+    EXPECT_EQ(t->err(TWL_Open, {Table::w(0x42)}), TWL_EBADDEF);
 }
 
 } // namespace

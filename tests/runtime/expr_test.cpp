@@ -133,6 +133,10 @@ TEST_F(ExprTest, OperatorsLiteralsAndFunctions) {
         {"TST:Notes = ''", true},
         {"TODAY() > 0 AND CLOCK() > 0", true},
         {"TST:DATE == 100", true},
+        {"'  -2.5 ' = -2.5", true},
+        {"7 / 2 & '' = '3.5'", true},
+        {"'inf' = 0", false},
+        {"'0x10' = 16", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(test(c.text), c.want) << c.text;

@@ -206,6 +206,8 @@ TEST(EngineHost, CallbacksReachErrorsHooksFiltersAndHalt) {
     Bindings::global().bindValue("TestLimit", [] { return Value::of(5.0); });
     EXPECT_EQ(h.evalFilter(h.ctx, &fb, "TestLimit > 4"), 1);
     EXPECT_EQ(h.evalFilter(h.ctx, &fb, "TestLimit > 6"), 0);
+    Bindings::global().bindValue("TestLimit", [] { return Value::of(3.0); });
+    EXPECT_EQ(h.evalFilter(h.ctx, &fb, "TestLimit > 4"), 0) << "a rebound name is read anew";
     EXPECT_EQ(h.evalFilter(h.ctx, &fb, "TestLimit >"), -1);
     EXPECT_NE(lastFilterError().find("Missing operand"), std::string::npos);
     Bindings::global().unbind("TestLimit");

@@ -1,4 +1,5 @@
 #include "runtime/text.h"
+#include "twl/tarnwell.h"
 
 #include <gtest/gtest.h>
 
@@ -42,4 +43,11 @@ TEST(Text, AnsiConversionRoundTripsEveryByte) {
     setField(f, QString::fromUtf8("Zoë"));
     EXPECT_EQ(view(f), "Zo\xEB   ");
     EXPECT_EQ(field(f), QString::fromUtf8("Zoë"));
+}
+
+// UPPER in a filter folds letters exactly as case-insensitive keys do.
+TEST(Text, UpperAgreesWithTheKeysCaseFolding) {
+    const TwlTables* t = twl_default_tables();
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(static_cast<unsigned char>(upper(static_cast<char>(i))), t->upperAnsi[i]) << i;
 }

@@ -94,5 +94,10 @@ const FileInfo* findFile(const char* name);
 inline std::span<uint8_t> memoBytes(const TwlMemoDesc& m) {
     return m.buffer ? std::span<uint8_t>(m.buffer, m.size) : std::span<uint8_t>();
 }
+// The same bytes as text, for the fixed-text helpers: rt::assign(memoText(CLI.NOTES), s).
+inline std::span<char> memoText(const TwlMemoDesc& m) {
+    return m.buffer ? std::span<char>(reinterpret_cast<char*>(m.buffer), m.size)
+                    : std::span<char>();
+}
 
 } // namespace vel::dict

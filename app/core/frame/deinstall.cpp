@@ -7,6 +7,24 @@ extern char** environ;
 
 namespace vel {
 
+namespace {
+DeinstallRunner& runnerSlot() {
+    static DeinstallRunner runner;
+    return runner;
+}
+} // namespace
+
+const DeinstallRunner& deinstallRunner() {
+    static const DeinstallRunner real = [](const std::string& folder) {
+        runDeinstallCommand(folder);
+    };
+    return runnerSlot() ? runnerSlot() : real;
+}
+
+void setDeinstallRunner(DeinstallRunner runner) {
+    runnerSlot() = std::move(runner);
+}
+
 pid_t runDeinstallCommand(const std::string& folder) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;

@@ -2,22 +2,17 @@
 
 #include "core/calendarglobals.h"
 #include "core/frame/procedures.h"
+#include "runtime/datetime.h"
 
 namespace vel {
 
 namespace {
 
-int32_t todayForCalendars(); // defined with the runtime's clock below
-
 QCoro::Task<> runCalendar(const char* report) {
     CalResourceChoice = "All";
     CalIncludeNotes = 1;
-    Calstart = todayForCalendars();
+    Calstart = rt::today();
     if (Procedure run = findProcedure(report)) co_await run();
-}
-
-int32_t todayForCalendars() {
-    return 0;
 }
 
 } // namespace

@@ -1,17 +1,17 @@
 #include "core/messages/catalogue.h"
 
-#include <algorithm>
+#include "runtime/text.h"
+
 #include <array>
-#include <cctype>
 
 namespace vel {
 
 namespace {
 
-constexpr int OK = BUTTON_OK;
-constexpr int YES_NO = BUTTON_YES | BUTTON_NO;
-constexpr int OK_CANCEL = BUTTON_OK | BUTTON_CANCEL;
-constexpr int YES_NO_CANCEL = BUTTON_YES | BUTTON_NO | BUTTON_CANCEL;
+constexpr int OK = Button::Ok;
+constexpr int YES_NO = Button::Yes | Button::No;
+constexpr int OK_CANCEL = Button::Ok | Button::Cancel;
+constexpr int YES_NO_CANCEL = Button::Yes | Button::No | Button::Cancel;
 constexpr auto RET = AfterWarning::Returns;
 constexpr auto STOP = AfterWarning::Stops;
 
@@ -20,74 +20,67 @@ constexpr const char* changedByAnotherStation = "This record was changed by anot
 
 constexpr std::array<WarningEntry, 20> catalogue{{
     {1, "Invalid File", "Error: ({T}) accessing {A1}.  Press OK to end this application.",
-     ICON_ERROR, OK, OK, STOP, "Invalid File!"},
-    {2, "Invalid Key", "{A1} key file is invalid.  Do you want to rebuild the key?", ICON_QUESTION,
-     YES_NO, BUTTON_YES, AfterWarning::StopsOnNo, "Invalid Key!"},
+     MessageIcon::Error, OK, OK, STOP, "Invalid File!"},
+    {2, "Invalid Key", "{A1} key file is invalid.  Do you want to rebuild the key?",
+     MessageIcon::Question, YES_NO, Button::Yes, AfterWarning::StopsOnNo, "Invalid Key!"},
     {3, "Key Rebuild Error",
-     "Error: ({T}) repairing key for {A1}.  Press OK to end this application.", ICON_ERROR, OK, OK,
-     STOP, "Error Rebuilding Key!"},
+     "Error: ({T}) repairing key for {A1}.  Press OK to end this application.", MessageIcon::Error,
+     OK, OK, STOP, "Error Rebuilding Key!"},
     {4, "File Creation Error", "Error: ({T}) creating {A1}.  Press OK to end this application.",
-     ICON_ERROR, OK, OK, STOP, "File Creation Error!"},
+     MessageIcon::Error, OK, OK, STOP, "File Creation Error!"},
     {5, "File Creation Error",
-     "Error: ({T}) opening created file:{A1}.  Press OK to end this application.", ICON_ERROR, OK,
-     OK, STOP, "File Creation Error!"},
+     "Error: ({T}) opening created file:{A1}.  Press OK to end this application.",
+     MessageIcon::Error, OK, OK, STOP, "File Creation Error!"},
     {13, "Referential Integrity Delete Error",
      "This record is referenced from the file {A1}.  This record cannot be deleted while these "
      "references exist.",
-     ICON_ERROR, OK, OK, RET, nullptr},
+     MessageIcon::Error, OK, OK, RET, nullptr},
     {14, "Record Insert Error",
-     "An error was experienced during the update of record.  Error: {T}.", ICON_ERROR, OK, OK, RET,
-     nullptr},
+     "An error was experienced during the update of record.  Error: {T}.", MessageIcon::Error, OK,
+     OK, RET, nullptr},
     {15, "Update Operation Error",
      "An error ({T}) was experienced when attempting to update a record from the file.  "
      "Probable Cause: {A1}.",
-     ICON_ERROR, OK, OK, RET, nullptr},
+     MessageIcon::Error, OK, OK, RET, nullptr},
     {16, "Record Update Error",
      "An error was experienced changing this record.  Do you want to try to save again?",
-     ICON_ERROR, YES_NO_CANCEL, BUTTON_CANCEL, RET, nullptr},
+     MessageIcon::Error, YES_NO_CANCEL, Button::Cancel, RET, nullptr},
     {17, "Delete Operation Error",
      "An error ({T}) was experienced when attempting to delete a record from the file {A1}.",
-     ICON_ERROR, OK, OK, RET, nullptr},
+     MessageIcon::Error, OK, OK, RET, nullptr},
     {18, "Record Update Error",
      "An error was experienced deleting this record.  Do you want to try to save again?",
-     ICON_ERROR, YES_NO_CANCEL, BUTTON_CANCEL, RET, nullptr},
+     MessageIcon::Error, YES_NO_CANCEL, Button::Cancel, RET, nullptr},
     {19, "Invalid Request",
      "This procedure was called to insert a record, however inserts are not allowed for this "
      "procedure.  Press OK to return to the calling procedure",
-     ICON_ERROR, OK, OK, RET, nullptr},
+     MessageIcon::Error, OK, OK, RET, nullptr},
     {21, "Invalid Request",
      "This procedure was called to delete a record, however deletions are not allowed for this "
      "procedure.  Press OK to return to the calling procedure",
-     ICON_ERROR, OK, OK, RET, nullptr},
+     MessageIcon::Error, OK, OK, RET, nullptr},
     {24, "Duplicate Key Error", "Adding this record creates a duplicate entry for the key:{A1}",
-     ICON_ERROR, OK, OK, RET, nullptr},
-    {30, "File Access Error", "File ({A1}) could not be opened.  Error: {T}.", ICON_ERROR, OK, OK,
-     RET, nullptr},
+     MessageIcon::Error, OK, OK, RET, nullptr},
+    {30, "File Access Error", "File ({A1}) could not be opened.  Error: {T}.", MessageIcon::Error,
+     OK, OK, RET, nullptr},
     {32, "Confirm Delete",
      "You've selected to delete the highlighted record.  Press OK to confirm deletion of this "
      "record.",
-     ICON_QUESTION, OK_CANCEL, BUTTON_CANCEL, RET, nullptr},
-    {33, "Update Cancelled", "Do you want to save the changes to this record?", ICON_QUESTION,
-     YES_NO_CANCEL, BUTTON_NO, RET, nullptr},
+     MessageIcon::Question, OK_CANCEL, Button::Cancel, RET, nullptr},
+    {33, "Update Cancelled", "Do you want to save the changes to this record?",
+     MessageIcon::Question, YES_NO_CANCEL, Button::No, RET, nullptr},
     {34, "Transaction Framing Error",
      "Error: ({T}) attempting to frame the {a1} transaction on {A2}.  {A1} transaction "
      "cancelled.",
-     ICON_ERROR, OK, OK, RET, nullptr},
+     MessageIcon::Error, OK, OK, RET, nullptr},
     {35, "Record Retrieval Error",
      "Error: ({T}) attempting to access a record from the {A1} file.  Returning to previous "
      "window.",
-     ICON_ERROR, OK, OK, RET, nullptr},
+     MessageIcon::Error, OK, OK, RET, nullptr},
     {36, "View Open Error",
      "Error: ({T}) attempting to open the current VIEW. Filter and Range Limits ignored.",
-     ICON_ERROR, OK, OK, RET, nullptr},
+     MessageIcon::Error, OK, OK, RET, nullptr},
 }};
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 } // namespace
 
@@ -126,7 +119,7 @@ std::string warningText(const WarningEntry& entry, const WarningArgs& args) {
         else if (slot == "A1")
             out += clipped(args.a1);
         else if (slot == "a1")
-            out += lower(clipped(args.a1));
+            out += rt::lower(clipped(args.a1)); // Windows-1252 letter case
         else if (slot == "A2")
             out += clipped(args.a2);
         t.remove_prefix(close + 1);

@@ -3,25 +3,13 @@
 // and text building; StandardWarning (standardwarning.h) shows them.
 #pragma once
 
+#include "runtime/window/message.h"
+
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace vel {
-
-// Message-box buttons as a bit set; a box returns the one pressed.
-enum MessageButton : int {
-    BUTTON_OK = 1,
-    BUTTON_YES = 2,
-    BUTTON_NO = 4,
-    BUTTON_CANCEL = 64,
-};
-
-// The two runtime icon codes the messages carry.
-enum MessageIcon : int {
-    ICON_QUESTION = 0x7F03,
-    ICON_ERROR = 0x7F04,
-};
 
 // What happens once the box is answered.
 enum class AfterWarning {
@@ -36,8 +24,8 @@ struct WarningEntry {
     // The text, with slots {T} (error text), {A1}, {A2} (arguments, trailing
     // blanks removed) and {a1} (the first argument in lower case).
     const char* text;
-    int icon;
-    int buttons;
+    int icon;    // MessageIcon::Error (0x7F04) or MessageIcon::Question (0x7F03)
+    int buttons; // Button bits
     int defaultButton;
     AfterWarning after;
     const char* stopText; // null unless the message can stop

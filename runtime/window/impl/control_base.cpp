@@ -6,7 +6,13 @@
 namespace vel::detail {
 
 Control::~Control() {
-    if (widget) delete widget.data();
+    if (!widget) return;
+    // A dying widget still emits (current row, current tab): nobody must hear it, this
+    // control is half destroyed already.
+    widget->blockSignals(true);
+    for (QObject* o : widget->findChildren<QObject*>())
+        o->blockSignals(true);
+    delete widget.data();
 }
 
 QWidget* Control::canvas() const {

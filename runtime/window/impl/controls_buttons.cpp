@@ -41,6 +41,7 @@ public:
             host = win.toolbarCanvas(desc.parent);
             auto* tb = new QToolButton(host);
             tb->setAutoRaise(true);
+            tb->setFocusPolicy(Qt::NoFocus); // toolbar buttons leave the focus where it is
             tb->setToolButtonStyle(desc.text.isEmpty() ? Qt::ToolButtonIconOnly
                                                        : Qt::ToolButtonTextBesideIcon);
             button = tb;

@@ -22,6 +22,8 @@ public:
     int thumb_ = 0;
     bool quiet = false; // programmatic selection: no events
     int wheelRest = 0;
+    QObject* keys = nullptr;
+    ~ListControl() override { delete keys; } // before the widgets go: it reads this control
 
     bool paged() const { return desc.kind == ControlKind::PageList; }
     int rowHeight() const { return QFontMetrics(tree->font()).height() + 4; }
@@ -74,8 +76,9 @@ public:
                 restoreThumb();
             });
         }
-        tree->installEventFilter(new Keys(this));
-        tree->viewport()->installEventFilter(new Keys(this));
+        keys = new Keys(this);
+        tree->installEventFilter(keys);
+        tree->viewport()->installEventFilter(keys);
         QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this] {
             if (quiet) return;
             post(EventCode::NewSelection, choice(), QString::number(choice()));

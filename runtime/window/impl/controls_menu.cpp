@@ -2,6 +2,7 @@
 #include "runtime/window/impl/controls_p.h"
 
 #include <QMenu>
+#include <algorithm>
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -11,6 +12,20 @@ namespace {
 class MenuEntry : public Control {
 public:
     using Control::Control;
+    // The first bar action that comes after this control in the window's table.
+    QAction* barSuccessor(QMenuBar* bar) const {
+        const auto& all = win.desc.controls;
+        auto self = std::find_if(all.begin(), all.end(),
+                                 [this](const ControlDesc& c) { return c.number == desc.number; });
+        for (QAction* a : bar->actions()) {
+            const int n = a->property("velControl").toInt();
+            if (std::find_if(self, all.end(), [n](const ControlDesc& c) {
+                    return c.number == n;
+                }) != all.end())
+                return a;
+        }
+        return nullptr;
+    }
     QPointer<QAction> action;
     QPointer<QMenu> menu; // Menu kind only
     ~MenuEntry() override {
@@ -31,7 +46,14 @@ public:
             action = parent ? parent->addSeparator() : bar->addSeparator();
             break;
         default:
-            action = parent ? parent->addAction(desc.text) : bar->addAction(desc.text);
+            if (parent) {
+                action = parent->addAction(desc.text);
+            } else {
+                // Menus are built before the other controls: an item on the bar itself
+                // takes its place among them by the order of the table.
+                action = new QAction(desc.text, bar);
+                bar->insertAction(barSuccessor(bar), action);
+            }
             if (desc.flags & ControlFlag::Checked) {
                 action->setCheckable(true);
                 action->setChecked(true);

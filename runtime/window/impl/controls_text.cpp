@@ -112,6 +112,8 @@ class Text : public Control {
 public:
     using Control::Control;
     QPlainTextEdit* edit = nullptr;
+    QObject* watch = nullptr;
+    ~Text() override { delete watch; }
     struct FocusOut : QObject {
         Text* t;
         explicit FocusOut(Text* x) : t(x) {}
@@ -129,7 +131,7 @@ public:
         tag(edit);
         edit->setReadOnly(desc.flags & ControlFlag::ReadOnly);
         edit->setTabChangesFocus(true);
-        auto* watch = new FocusOut(this);
+        watch = new FocusOut(this);
         watch->setParent(edit);
         edit->installEventFilter(watch);
         edit->setVerticalScrollBarPolicy(

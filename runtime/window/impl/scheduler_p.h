@@ -13,11 +13,22 @@ int pendingWork();
 void addWork(int delta);
 
 // A one-shot awaitable: the procedure suspends at co_await until fire() (queued resume).
+// Not copyable: the awaiter points at it, so a copy made on the way into co_await cannot
+// swallow the wake-up.
 class Trigger {
 public:
-    bool await_ready() const noexcept { return fired_; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { waiter_ = h; }
-    void await_resume() const noexcept {}
+    Trigger() = default;
+    Trigger(const Trigger&) = delete;
+    Trigger& operator=(const Trigger&) = delete;
+
+    struct Awaiter {
+        Trigger* t;
+        bool await_ready() const noexcept { return t->fired_; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { t->waiter_ = h; }
+        void await_resume() const noexcept {}
+    };
+    Awaiter operator co_await() noexcept { return Awaiter{this}; }
+
     void fire() {
         if (fired_) return;
         fired_ = true;

@@ -196,6 +196,7 @@ WindowImpl::~WindowImpl() {
     r.erase(std::remove(r.begin(), r.end(), this), r.end());
     if (currentSlot() == this) currentSlot() = alive(parent) ? parent : nullptr;
     timer.stop();
+    tearingDown = true;
     QWidget* t = top.data();
     if (t) disconnect(t, &QObject::destroyed, this, nullptr);
     controls.clear();
@@ -245,7 +246,10 @@ void WindowImpl::addControl(const ControlDesc& d) {
 void WindowImpl::removeControl(int n) {
     auto it = controls.find(n);
     if (it == controls.end()) return;
+    // Out of the table first: destroying a widget can emit signals that walk the table.
+    std::unique_ptr<Control> gone = std::move(it->second);
     controls.erase(it);
+    gone.reset();
     // Queued events of a destroyed control are dropped: nothing can answer for it.
     std::erase_if(queue, [n](const QueuedEvent& q) { return q.event.control == n; });
 }
@@ -366,6 +370,7 @@ bool WindowImpl::effectiveEnabled(const Control& c) const {
 }
 
 void WindowImpl::refreshStates() {
+    if (tearingDown) return;
     for (auto& [n, c] : controls) {
         c->setVisibleState(effectiveVisible(*c));
         c->setEnabledState(effectiveEnabled(*c));

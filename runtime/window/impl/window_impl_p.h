@@ -130,6 +130,7 @@ public:
     int timerHundredths = 0;
     std::map<int, std::vector<int>> alerts; // control (0: window) -> keys
     bool validating = false;
+    bool tearingDown = false; // the window is being destroyed: no state refreshes
 
     Control* control(int n) const;
     Control* controlOf(QWidget* w) const;

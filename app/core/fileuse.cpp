@@ -1,0 +1,54 @@
+#include "core/fileuse.h"
+
+#include "core/checkopen.h"
+#include "core/dict/files.h"
+#include "core/usecounts.h"
+#include "runtime/expr.h"
+#include "runtime/files.h"
+
+#include <cstdlib>
+
+namespace vel {
+
+int32_t& useCountOf(const FileBlock& file) {
+    using namespace dict;
+    struct Entry {
+        const FileBlock* file;
+        int32_t* count;
+    };
+    const Entry entries[] = {
+        {&ACTIVITY, &UseCount.ACTIVITY},
+        {&CLIENT, &UseCount.CLIENT},
+        {&CONTROL, &UseCount.CONTROL},
+        {&DATES, &UseCount.DATES},
+        {&DURLIST, &UseCount.DURLIST},
+        {&GROUP, &UseCount.GROUP},
+        {&GROUPRESOURCES, &UseCount.GROUPRESOURCES},
+        {&RESACT, &UseCount.RESACT},
+        {&RESOURCES, &UseCount.RESOURCES},
+        {&ROUTINEACT, &UseCount.ROUTINEACT},
+        {&SPECIAL, &UseCount.SPECIAL},
+        {&USERPREF, &UseCount.USERPREF},
+        {&WEEKDAY, &UseCount.WEEKDAY},
+    };
+    for (const Entry& e : entries)
+        if (e.file == &file) return *e.count;
+    // Only the thirteen engine files are use-counted; anything else is a slip
+    // in the program that must not go unnoticed.
+    std::abort();
+}
+
+QCoro::Task<> useFile(FileBlock& file) {
+    int32_t& count = useCountOf(file);
+    if (count == 0) co_await CheckOpen(file);
+    rt::Bindings::global().bindFile(file);
+    ++count;
+}
+
+void releaseFile(FileBlock& file) {
+    int32_t& count = useCountOf(file);
+    if (count <= 0) return; // released more often than used: nothing is open to close
+    if (--count == 0) rt::Close(file);
+}
+
+} // namespace vel

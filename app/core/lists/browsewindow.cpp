@@ -1,0 +1,335 @@
+#include "core/lists/browsewindow.h"
+
+#include "core/fileuse.h"
+#include "core/messages/standardwarning.h"
+#include "core/request.h"
+#include "core/resourceselection.h"
+#include "core/ri/ri.h"
+#include "runtime/browse/search.h"
+#include "runtime/text.h"
+#include "runtime/window/help.h"
+#include "runtime/window/popup.h"
+#include "runtime/window/window.h"
+
+#include <QKeyCombination>
+
+namespace vel::lists {
+
+namespace {
+
+constexpr int kCtrlEnter = QKeyCombination(Qt::ControlModifier, Qt::Key_Return).toCombined();
+constexpr int kCtrlEnterPad =
+    QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter).toCombined();
+
+bool plainOrShift(int key) {
+    int mods = key & static_cast<int>(Qt::KeyboardModifierMask);
+    return mods == 0 || mods == static_cast<int>(Qt::ShiftModifier);
+}
+
+} // namespace
+
+char keyCharacter(int key) {
+    if (!plainOrShift(key)) return 0;
+    int base = key & ~static_cast<int>(Qt::KeyboardModifierMask);
+    bool shift = key & Qt::ShiftModifier;
+    if (base >= Qt::Key_A && base <= Qt::Key_Z)
+        return static_cast<char>(shift ? base : base - Qt::Key_A + 'a');
+    if (base >= Qt::Key_Space && base <= Qt::Key_AsciiTilde) return static_cast<char>(base);
+    return 0;
+}
+
+std::vector<Row> pageRows(const browse::Page& page) {
+    std::vector<Row> rows;
+    for (const auto& e : page.entries()) {
+        Row r;
+        for (const auto& c : e.columns)
+            r.push_back(Cell(rt::fromAnsi(c)));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+namespace {
+
+// One open list window.
+struct Browse {
+    const BrowseSpec& spec;
+    Window& w;
+    OwnCodes& own;
+    browse::FileView view;
+    browse::Page page;
+    browse::SearchText search{30};
+    bool closing = false;
+
+    Browse(const BrowseSpec& s, Window& win, OwnCodes& o)
+        : spec(s), w(win), own(o), view(*s.file, *s.key, s.keyField, s.columns, s.filter),
+          page(view, browse::PageOptions{1, s.thumb, s.thumbUpper}) {}
+
+    void show() {
+        w.setRows(spec.list, pageRows(page));
+        if (page.selected() > 0) w.selectRow(spec.list, page.selected());
+        w.setThumb(spec.list, page.thumb());
+        ListButtons b = listButtons(spec.features, own.request, page.empty());
+        if (spec.selectButton) {
+            if (b.selectVisible)
+                w.unhide(spec.selectButton);
+            else
+                w.hide(spec.selectButton);
+            toggle(spec.selectButton, b.selectEnabled);
+        }
+        if (spec.changeButton) toggle(spec.changeButton, b.change);
+        if (spec.deleteButton) toggle(spec.deleteButton, b.del);
+        // The chosen row's key is the buffer's key, as the other windows expect.
+        if (const browse::Entry* e = page.selectedEntry())
+            rt::assign(
+                std::span<char>(reinterpret_cast<char*>(spec.file->record) + spec.keyField.offset,
+                                spec.keyField.size),
+                e->key);
+        else if (page.empty()) {
+            ri::clearBuffer(*spec.file);
+            ri::clearMemos(*spec.file);
+        }
+    }
+
+    void toggle(int control, bool on) {
+        if (on)
+            w.enable(control);
+        else
+            w.disable(control);
+    }
+
+    // A read that failed while filling: message 35 and the window closes.
+    QCoro::Task<> moved(int rc) {
+        if (rc != 0) {
+            co_await StandardWarning(35, ri::fileLabel(*spec.file));
+            closing = true;
+            w.close();
+            co_return;
+        }
+        show();
+    }
+
+    // The chosen record read again through its position, watched, before a
+    // button acts on it. False when it is gone (the page is read again).
+    QCoro::Task<bool> rereadSelected() {
+        const browse::Entry* e = page.selectedEntry();
+        if (!e) co_return false;
+        browse::Position pos = e->position;
+        int rc = view.reread(pos, true);
+        if (rc == 0) co_return true;
+        co_await moved(page.refresh());
+        co_return false;
+    }
+
+    QCoro::Task<> callForm(int32_t request) {
+        if (request == REQUEST_INSERT) {
+            ri::clearBuffer(*spec.file);
+            ri::clearMemos(*spec.file);
+        }
+        RequestCode = request;
+        page.closeView();
+        co_await call(spec.form);
+        int32_t answer = ResponseCode;
+        page.openView();
+        own.response = answer;
+        int rc = 0;
+        if (answer == RESPONSE_COMPLETED) {
+            if (request == REQUEST_DELETE)
+                rc = page.removeSelected();
+            else
+                rc = page.locate(view.keyText());
+        } else {
+            rc = page.refresh();
+        }
+        co_await moved(rc);
+        w.select(spec.list);
+    }
+
+    QCoro::Task<> act(ListAction a) {
+        switch (a) {
+        case ListAction::Select:
+            co_await doSelect();
+            break;
+        case ListAction::Insert:
+            if (spec.form) co_await callForm(REQUEST_INSERT);
+            break;
+        case ListAction::Change: {
+            ListButtons b = listButtons(spec.features, own.request, page.empty());
+            if (b.change && spec.form && co_await rereadSelected())
+                co_await callForm(REQUEST_CHANGE);
+            break;
+        }
+        case ListAction::Delete: {
+            ListButtons b = listButtons(spec.features, own.request, page.empty());
+            if (b.del && spec.form && co_await rereadSelected()) co_await callForm(REQUEST_DELETE);
+            break;
+        }
+        case ListAction::None:
+            break;
+        }
+    }
+
+    QCoro::Task<> doSelect() {
+        ListButtons b = listButtons(spec.features, own.request, page.empty());
+        if (!b.selectEnabled) co_return;
+        if (spec.multiSelect) {
+            for (int row : w.marked(spec.list)) {
+                if (row < 1 || row > page.size()) continue;
+                std::string entry(20, ' ');
+                const std::string& key = page.entries()[static_cast<std::size_t>(row - 1)].key;
+                entry.replace(0, std::min<std::size_t>(key.size(), 10), key.substr(0, 10));
+                ResourceSelection.add(entry);
+            }
+            // The buffer holds the chosen row, as after a single selection.
+            if (page.selectedEntry()) view.reread(page.selectedEntry()->position, false);
+        } else if (!co_await rereadSelected()) {
+            co_return;
+        }
+        own.response = RESPONSE_COMPLETED;
+        closing = true;
+        w.close();
+    }
+
+    QCoro::Task<> typed(char c) {
+        if (spec.incrementalSearch) {
+            if (!search.type(c)) {
+                beep();
+                co_return;
+            }
+            co_await moved(page.locate(search.text()));
+            co_return;
+        }
+        std::string v = browse::locatorValue(c);
+        if (v.empty()) co_return;
+        co_await moved(page.locate(v));
+    }
+
+    QCoro::Task<> popup() {
+        std::vector<PopupItem> items =
+            popupItems(spec.features, own.request, page.empty(), spec.popupMnemonics);
+        if (spec.multiSelect && items.back().enabled) items.back().enabled = !page.empty();
+        QString text;
+        for (const auto& i : items) {
+            if (!text.isEmpty()) text += '|';
+            text += i.text.empty()
+                        ? QString("-")
+                        : (i.enabled ? QString() : QString("~")) + QString::fromStdString(i.text);
+        }
+        QString menu = text;
+        int chosen = co_await Popup(menu);
+        co_await act(popupAction(spec.features, chosen));
+    }
+};
+
+} // namespace
+
+QCoro::Task<> runBrowse(const BrowseSpec* specPtr) {
+    const BrowseSpec& spec = *specPtr;
+    OwnCodes own = takeRequest();
+    co_await useFile(*spec.file);
+    {
+        Window w(spec.window());
+        Browse b(spec, w, own);
+        if (own.request != REQUEST_SELECT && spec.selectButton) w.hide(spec.selectButton);
+        w.alert(spec.list, Qt::Key_Insert);
+        w.alert(spec.list, Qt::Key_Delete);
+        w.alert(spec.list, kCtrlEnter);
+        w.alert(spec.list, kCtrlEnterPad);
+        w.alert(spec.list, MouseLeft2);
+        w.alert(spec.list, MouseRight);
+        w.alert(spec.list, Qt::Key_Backspace);
+        for (int k = Qt::Key_Space; k <= Qt::Key_AsciiTilde; ++k) {
+            w.alert(spec.list, k);
+            w.alert(spec.list, static_cast<int>(Qt::ShiftModifier) | k);
+        }
+        b.page.setRows(std::max(1, w.rowsVisible(spec.list)));
+        if (b.page.openView() != 0) co_await StandardWarning(36);
+        co_await b.moved(b.page.top());
+        if (!b.closing) w.select(spec.list);
+
+        while (auto e = co_await w.accept()) {
+            if (b.closing && e.code != EventCode::CloseWindow) continue;
+            bool move = false;
+            int rc = 0;
+            switch (e.code) {
+            case EventCode::ScrollUp:
+                rc = b.page.lineUp(), move = true;
+                break;
+            case EventCode::ScrollDown:
+                rc = b.page.lineDown(), move = true;
+                break;
+            case EventCode::PageUp:
+                rc = b.page.pageUp(), move = true;
+                break;
+            case EventCode::PageDown:
+                rc = b.page.pageDown(), move = true;
+                break;
+            case EventCode::ScrollTop:
+                rc = b.page.top(), move = true;
+                break;
+            case EventCode::ScrollBottom:
+                rc = b.page.bottom(), move = true;
+                break;
+            case EventCode::ScrollDrag:
+                rc = b.page.thumbTo(e.value), move = true;
+                break;
+            case EventCode::NewSelection:
+                if (e.control == spec.list) {
+                    b.page.select(e.value > 0 ? e.value : w.choice(spec.list));
+                    b.show();
+                }
+                break;
+            case EventCode::AlertKey: {
+                if (e.control != 0 && e.control != spec.list) break;
+                if (e.key == Qt::Key_Insert) {
+                    co_await b.act(ListAction::Insert);
+                } else if (e.key == Qt::Key_Delete) {
+                    co_await b.act(spec.features.del ? ListAction::Delete : ListAction::None);
+                } else if (e.key == kCtrlEnter || e.key == kCtrlEnterPad) {
+                    co_await b.act(spec.features.change ? ListAction::Change : ListAction::None);
+                } else if (e.key == MouseLeft2) {
+                    co_await b.act(doubleClickAction(spec.features, own.request));
+                } else if (e.key == MouseRight) {
+                    co_await b.popup();
+                } else if (e.key == Qt::Key_Backspace) {
+                    if (spec.incrementalSearch && b.search.backspace())
+                        co_await b.moved(b.page.locate(b.search.text()));
+                } else if (char c = keyCharacter(e.key)) {
+                    ListAction a = spec.letterButtons ? letterAction(spec.features, c, false)
+                                                      : ListAction::None;
+                    co_await b.typed(c);
+                    if (a != ListAction::None && !b.closing) co_await b.act(a);
+                }
+                break;
+            }
+            case EventCode::Accepted:
+                if (e.control == spec.selectButton)
+                    co_await b.act(ListAction::Select);
+                else if (e.control == spec.insertButton)
+                    co_await b.act(ListAction::Insert);
+                else if (e.control == spec.changeButton)
+                    co_await b.act(ListAction::Change);
+                else if (e.control == spec.deleteButton)
+                    co_await b.act(ListAction::Delete);
+                else if (e.control == spec.closeButton) {
+                    own.response = RESPONSE_CANCELLED;
+                    b.closing = true;
+                    w.close();
+                } else if (e.control == spec.helpButton)
+                    showHelp(w.helpKeyword());
+                break;
+            default:
+                break;
+            }
+            if (move) {
+                b.search.clear();
+                co_await b.moved(rc);
+            }
+        }
+        b.page.closeView();
+    }
+    releaseFile(*spec.file);
+    giveResponse(own);
+}
+
+} // namespace vel::lists

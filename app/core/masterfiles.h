@@ -1,0 +1,16 @@
+// The six master files the frame keeps open for its whole life: CLIENT,
+// DURLIST, GROUP, RESOURCES, USERPREF and WEEKDAY, in this order.
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+namespace vel {
+
+// Opens each in order through useFile (CheckOpen halts on a file that cannot
+// be opened or created).
+QCoro::Task<> openMasterFiles();
+
+// Releases each in the same order, closing those whose count reaches 0.
+void releaseMasterFiles();
+
+} // namespace vel

@@ -1,0 +1,7 @@
+#include "core/resourceselection.h"
+
+namespace vel {
+
+rt::List<std::string> ResourceSelection;
+
+} // namespace vel

@@ -1,0 +1,175 @@
+// Start-up on the real engine, in an empty data folder and in folders whose
+// files hold some reference data already.
+#include "core/dict/files.h"
+#include "core/frame/mainframe.h"
+#include "core/resources.h"
+#include "core/usecounts.h"
+#include "runtime/datetime.h"
+#include "runtime/files.h"
+#include "runtime/testing/window_test.h"
+#include "runtime/text.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace vel;
+using namespace vel::dict;
+using namespace vel::testing;
+
+namespace {
+
+// Runs the test inside an empty data folder of its own.
+class FrameEngineTest : public WindowTest {
+protected:
+    fs::path dir, previous;
+    void SetUp() override {
+        initAppResources();
+        rt::installEngine();
+        UseCount = FileUseCounts{};
+        previous = fs::current_path();
+        dir = fs::temp_directory_path() /
+              ("velmoran-frame-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        fs::current_path(previous);
+        fs::remove_all(dir);
+    }
+
+    // Every record of an open file in record order, as the visit returns them.
+    template <class F> int eachRecord(FileBlock& fb, F visit) {
+        int n = 0;
+        rt::SetFileStart(fb);
+        while (rt::Next(fb), rt::errorCode() == 0) {
+            visit();
+            ++n;
+        }
+        return n;
+    }
+
+    void makeFile(FileBlock& fb) {
+        rt::Create(fb);
+        ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+        rt::Open(fb);
+        ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    }
+
+    void addWeekday(const char* name, int number) {
+        WEE.clear();
+        rt::assign(WEE.DAY, name);
+        WEE.DAYNUMBER = static_cast<uint8_t>(number);
+        rt::Add(WEEKDAY);
+        ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    }
+
+    std::vector<std::string> weekdays() {
+        std::vector<std::string> out;
+        eachRecord(WEEKDAY, [&] {
+            out.push_back(std::string(rt::clip(rt::view(WEE.DAY))) + " " +
+                          std::to_string(WEE.DAYNUMBER));
+        });
+        return out;
+    }
+};
+
+const char* const masters[] = {"CLIENT", "DURLIST", "GROUP", "RESOURCES", "USERPREF", "WEEKDAY"};
+
+} // namespace
+
+TEST_F(FrameEngineTest, EmptyFolderGetsTheSixMasterFilesWithTheirReferenceData) {
+    h.open(MAIN);
+    ASSERT_NE(h.window("Velmoran 1.0"), nullptr);
+    for (const char* f : masters)
+        EXPECT_TRUE(fs::exists(dir / (std::string(f) + ".TWL"))) << f;
+    EXPECT_FALSE(fs::exists(dir / "ACTIVITY.TWL")); // made by the windows that need it
+
+    // The frame holds the files open: read what it wrote.
+    ASSERT_EQ(eachRecord(USERPREF, [] {}), 1);
+    eachRecord(USERPREF, [] {
+        EXPECT_EQ(USP.STARTTIME(), 4320401);
+        EXPECT_EQ(USP.DURATION(), 180001);
+        EXPECT_EQ(USP.BEGINDAY(), 2880001);
+        EXPECT_EQ(USP.ENDDAY(), 6480001);
+        EXPECT_EQ(USP.INTERVAL(), 90001);
+        EXPECT_EQ(USP.WEEKEND, 0);
+        EXPECT_EQ(rt::view(USP.SCANTEXT), "Client  ");
+        EXPECT_EQ(USP.SCANSIZE(), 40);
+        EXPECT_EQ(USP.HEIGHT, 8);
+        EXPECT_TRUE(rt::isBlank(rt::view(USP.NAME)));
+    });
+    EXPECT_EQ(weekdays(),
+              (std::vector<std::string>{"Monday 1", "Tuesday 2", "Wednesday 3", "Thursday 4",
+                                        "Friday 5", "Saturday 6", "Sunday 7"}));
+    std::vector<int32_t> durations;
+    rt::SetKeyStart(DURLIST, DUR.DURATION_KEY);
+    while (rt::Next(DURLIST), rt::errorCode() == 0)
+        durations.push_back(DUR.DURATION());
+    EXPECT_EQ(durations, (std::vector<int32_t>{30001, 60001, 90001, 120001, 180001, 270001, 360001,
+                                               540001, 720001, 1080001, 1440001}));
+    std::vector<std::string> groups;
+    eachRecord(GROUP, [&] { groups.emplace_back(rt::clip(rt::view(GRO.GROUP))); });
+    EXPECT_EQ(groups, std::vector<std::string>{"ALL"});
+    std::vector<std::string> clients;
+    eachRecord(CLIENT, [&] { clients.emplace_back(rt::clip(rt::view(CLI.CLIENT))); });
+    EXPECT_EQ(clients, std::vector<std::string>{"No Client"});
+    EXPECT_EQ(rt::RecordCount(RESOURCES), 0);
+}
+
+TEST_F(FrameEngineTest, WeekdayFileWithSixRecordsIsRefilledWithEightLeftAlone) {
+    for (int count : {6, 8}) {
+        SCOPED_TRACE(count);
+        fs::remove(dir / "WEEKDAY.TWL");
+        makeFile(WEEKDAY);
+        const char* names[] = {"Lun", "Mar", "Mer", "Jeu", "Ven", "Sam", "Dim", "Extra"};
+        for (int i = 0; i < count; ++i)
+            addWeekday(names[i], i + 1);
+        auto before = weekdays();
+        rt::Close(WEEKDAY);
+
+        h.open(MAIN);
+        ASSERT_NE(h.window("Velmoran 1.0"), nullptr);
+        if (count == 6)
+            EXPECT_EQ(weekdays(), (std::vector<std::string>{"Monday 1", "Tuesday 2", "Wednesday 3",
+                                                            "Thursday 4", "Friday 5", "Saturday 6",
+                                                            "Sunday 7"}));
+        else
+            EXPECT_EQ(weekdays(), before);
+        h.closeDown();
+        vel::detail::resetAfterCloseDown();
+        UseCount = FileUseCounts{};
+    }
+}
+
+TEST_F(FrameEngineTest, GroupFileWithoutAllGetsItAndKeepsItsGroups) {
+    makeFile(GROUP);
+    for (const char* g : {"STAFF", "ROOMS"}) {
+        GRO.clear();
+        rt::assign(GRO.GROUP, g);
+        rt::Add(GROUP);
+        ASSERT_EQ(rt::errorCode(), 0);
+    }
+    rt::Close(GROUP);
+    h.open(MAIN);
+    ASSERT_NE(h.window("Velmoran 1.0"), nullptr);
+    std::vector<std::string> groups;
+    rt::SetKeyStart(GROUP, GRO.GROUP_KEY);
+    while (rt::Next(GROUP), rt::errorCode() == 0)
+        groups.emplace_back(rt::clip(rt::view(GRO.GROUP)));
+    EXPECT_EQ(groups, (std::vector<std::string>{"ALL", "ROOMS", "STAFF"}));
+}
+
+TEST_F(FrameEngineTest, ExitClosesTheFilesSoTheyReopen) {
+    h.open(MAIN);
+    ASSERT_NE(h.window("Velmoran 1.0"), nullptr);
+    h.closeDown();
+    EXPECT_EQ(UseCount.CLIENT, 0);
+    rt::Open(CLIENT);
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    EXPECT_EQ(rt::RecordCount(CLIENT), 1);
+    rt::Close(CLIENT);
+}
