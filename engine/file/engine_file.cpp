@@ -18,19 +18,28 @@ std::vector<EngineFile*>& registry() {
 
 Status statusOfErrno(int e) {
     switch (e) {
-    case 0: return {};
-    case ENOENT: return TWL_ENOTFOUND;
-    case ENOTDIR: return TWL_EPATH;
+    case 0:
+        return {};
+    case ENOENT:
+        return TWL_ENOTFOUND;
+    case ENOTDIR:
+        return TWL_EPATH;
     case ENAMETOOLONG:
-    case EISDIR: return TWL_EBADNAME;
+    case EISDIR:
+        return TWL_EBADNAME;
     case EMFILE:
-    case ENFILE: return TWL_ETOOMANY;
-    case ENOMEM: return TWL_ENOMEM;
-    default: return TWL_EACCESS;
+    case ENFILE:
+        return TWL_ETOOMANY;
+    case ENOMEM:
+        return TWL_ENOMEM;
+    default:
+        return TWL_EACCESS;
     }
 }
 
-uint32_t bucketOf(int32_t address) { return (uint32_t(address) & 0xFFFF) % 100; }
+uint32_t bucketOf(int32_t address) {
+    return (uint32_t(address) & 0xFFFF) % 100;
+}
 
 uint32_t estimateOf(const Page* p) {
     uint32_t e = kPageHead;
@@ -41,7 +50,9 @@ uint32_t estimateOf(const Page* p) {
 
 } // namespace
 
-Page::~Page() { pagetree::destroyAll(root); }
+Page::~Page() {
+    pagetree::destroyAll(root);
+}
 
 // ---- open / release ---------------------------------------------------------------
 
@@ -50,8 +61,8 @@ EngineFile::EngineFile(std::unique_ptr<Io> io, const OpenOptions& opt)
     id_ = io_->identity();
     if (!opt_.password.empty()) {
         hasCipher_ = true;
-        key_ = deriveKey(ByteSpan(reinterpret_cast<const uint8_t*>(opt_.password.data()),
-                                  opt_.password.size()));
+        key_ = deriveKey(
+            ByteSpan(reinterpret_cast<const uint8_t*>(opt_.password.data()), opt_.password.size()));
     }
 }
 
@@ -179,9 +190,10 @@ Status EngineFile::readHeaderAt0(FileHeader* h, bool* empty) {
     size_t got = 0;
     if (!io_->read(0, buf, kHeaderSize, &got)) diskReadFailure();
     if (got != kHeaderSize) return TWL_ENOTTWL;
-    // A header never written (the first commit of a new file was cut off
-    // before its header) is the empty file it was.
-    if (std::all_of(buf, buf + kHeaderSize, [](uint8_t b) { return b == 0; })) {
+    // A new file's first commit writes its empty header alone first; cut off
+    // there, the file holds 512 bytes that may not have reached the disk.
+    if (size == kHeaderSize &&
+        std::all_of(buf, buf + kHeaderSize, [](uint8_t b) { return b == 0; })) {
         *empty = true;
         FileHeader n;
         n.pendingStart = n.pendingEnd = 0;
@@ -239,6 +251,7 @@ Status EngineFile::beginAccess() {
     hdr_ = committed_ = h;
     hdrDirty_ = false;
     haveHeader_ = true;
+    diskEmpty_ = empty;
     if (h.pending()) {
         st = recover();
         if (!st) {
@@ -340,7 +353,10 @@ Status EngineFile::recover() {
         if (Status st = readHeaderAt0(&old, &empty); !st) return st;
         old.pendingStart = old.pendingEnd = uint32_t(old.committedEnd());
         if (mayWrite) {
-            if (Status st = writeHeaderAt0(old); !st) { fail(st.code); return st; }
+            if (Status st = writeHeaderAt0(old); !st) {
+                fail(st.code);
+                return st;
+            }
             if (Status st = flushIo(); !st) return st;
         }
         hdr_ = committed_ = old;
@@ -421,12 +437,21 @@ void EngineFile::hashRemove(Page* p) {
 
 void EngineFile::listRemove(Page* p) {
     if (p->dirty) {
-        if (p->prev) p->prev->next = p->next; else dirtyHead_ = p->next;
+        if (p->prev)
+            p->prev->next = p->next;
+        else
+            dirtyHead_ = p->next;
         if (p->next) p->next->prev = p->prev;
         --dirtyCount_;
     } else {
-        if (p->prev) p->prev->next = p->next; else cleanHead_ = p->next;
-        if (p->next) p->next->prev = p->prev; else cleanTail_ = p->prev;
+        if (p->prev)
+            p->prev->next = p->next;
+        else
+            cleanHead_ = p->next;
+        if (p->next)
+            p->next->prev = p->prev;
+        else
+            cleanTail_ = p->prev;
         --cleanCount_;
     }
     p->prev = p->next = nullptr;
@@ -436,7 +461,10 @@ void EngineFile::pushClean(Page* p) {
     p->dirty = false;
     p->prev = nullptr;
     p->next = cleanHead_;
-    if (cleanHead_) cleanHead_->prev = p; else cleanTail_ = p;
+    if (cleanHead_)
+        cleanHead_->prev = p;
+    else
+        cleanTail_ = p;
     cleanHead_ = p;
     ++cleanCount_;
 }
@@ -478,7 +506,8 @@ void EngineFile::destroyPage(Page* p) {
 
 void EngineFile::destroyAllPages() {
     for (Page*& head : buckets_) {
-        while (head) destroyPage(head);
+        while (head)
+            destroyPage(head);
     }
     areas_.clear();
 }
@@ -493,7 +522,8 @@ void EngineFile::evict(Page* p) {
 void EngineFile::trim() {
     while (cleanCount_ >= 20) {
         Page* v = cleanTail_;
-        while (v && v->pins) v = v->prev;
+        while (v && v->pins)
+            v = v->prev;
         if (!v) return;
         if (cleanCount_ >= 100) {
             evict(v);
@@ -522,25 +552,45 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
     }
     Bytes img(size_t(k) * kUnit);
     readBytes(from, img.data(), img.size());
-    ParsedPage parsed;
-    if (!parsePageImage(img, &parsed)) internalError(__LINE__);
-    if (parsed.home != home || parsed.entries.empty()) internalError(__LINE__);
-    for (size_t i = 1; i < parsed.entries.size(); ++i)
-        if (compareKeys(parsed.entries[i - 1].key(), parsed.entries[i].key()) >= 0)
-            internalError(__LINE__);
+    PageHead h;
+    ByteSpan area;
+    Bytes scratch;
+    if (!parsePageHead(img, &h, &area, &scratch)) internalError(__LINE__);
+    if (h.home != home || h.count == 0) internalError(__LINE__);
+    // First pass: check the entries and size their nodes; second: build them.
+    size_t bytes = 0;
+    if (!walkEntries(area, h.count,
+                     [&](size_t shared, ByteSpan own, uint16_t) { bytes += shared + own.size(); }))
+        internalError(__LINE__);
     std::vector<Node*> nodes;
-    nodes.reserve(parsed.entries.size());
+    nodes.reserve(h.count);
+    Arena* arena = Arena::make(h.count, bytes);
     auto page = std::make_unique<Page>();
-    Arena* arena = Arena::make(parsed.entries.size(), parsed.store.size());
-    for (size_t i = 0; i < parsed.entries.size(); ++i) {
-        const EntryView& e = parsed.entries[i];
-        nodes.push_back(arena->add(e.key(), e.data(), parsed.level > 0 ? parsed.children[i] : 0));
-    }
+    page->level = h.level;
+    uint32_t estimate = kPageHead;
+    bool ordered = true;
+    walkEntries(area, h.count, [&](size_t shared, ByteSpan own, uint16_t keyLen) {
+        const uint32_t i = uint32_t(nodes.size());
+        const uint32_t child = h.children ? getLe32(h.children + 4 * i) : 0;
+        Node* n = arena->add(shared, nodes.empty() ? nullptr : nodes.back(), own, keyLen, child);
+        if (!nodes.empty()) {
+            // Both share their first `shared` bytes: the next byte decides, when
+            // it differs inside both keys; else compare in full.
+            const Node* p = nodes.back();
+            if (shared < p->keyLen && shared < n->keyLen &&
+                p->bytes()[shared] != n->bytes()[shared])
+                ordered &= p->bytes()[shared] < n->bytes()[shared];
+            else
+                ordered &= compareKeys(p->key(), n->key()) < 0;
+        }
+        estimate += n->totalLen + 5 + (h.level > 0 ? 4 : 0);
+        nodes.push_back(n);
+    });
     page->root = pagetree::build(nodes, 0, nodes.size(), nullptr);
+    if (!ordered) internalError(__LINE__); // the page (and its arena) goes with the unwinding
     page->address = int32_t(address);
     page->file = this;
-    page->level = parsed.level;
-    page->estimate = estimateOf(page.get());
+    page->estimate = estimate;
     page->loadTime = page->lastUse = ++clock_;
     Page* p = page.release();
     hashInsert(p);
@@ -612,7 +662,9 @@ void EngineFile::dropEmptied(PageRef& ref) {
     destroyPage(p);
 }
 
-CacheStats EngineFile::cacheStats() const { return {cleanCount_, dirtyCount_, loads_, evictions_}; }
+CacheStats EngineFile::cacheStats() const {
+    return {cleanCount_, dirtyCount_, loads_, evictions_};
+}
 
 bool EngineFile::readSlot(uint32_t address, Bytes* image) {
     const int k = hdr_.blockOf(address);
@@ -654,7 +706,8 @@ void EngineFile::rebaseSavepoint() {
     sp_.freed = freed_.size();
     sp_.pages.clear();
     for (Page* head : buckets_)
-        for (Page* p = head; p; p = p->hashNext) p->saved = false;
+        for (Page* p = head; p; p = p->hashNext)
+            p->saved = false;
 }
 
 void EngineFile::beginSavepoint() {
@@ -668,7 +721,8 @@ void EngineFile::releaseSavepoint() {
     sp_.pages.clear();
     sp_.active = false;
     for (Page* head : buckets_)
-        for (Page* p = head; p; p = p->hashNext) p->saved = false;
+        for (Page* p = head; p; p = p->hashNext)
+            p->saved = false;
 }
 
 void EngineFile::savePage(Page* p) {
@@ -680,7 +734,8 @@ void EngineFile::savePage(Page* p) {
     s.level = p->level;
     if (p->dirty) {
         for (Node* n = pagetree::first(p->root); n; n = pagetree::next(n))
-            s.entries.push_back({Bytes(n->bytes(), n->bytes() + n->totalLen), {n->keyLen, n->child}});
+            s.entries.push_back(
+                {Bytes(n->bytes(), n->bytes() + n->totalLen), {n->keyLen, n->child}});
     }
     sp_.pages.push_back(std::move(s));
 }
@@ -720,7 +775,8 @@ void EngineFile::rollbackSavepoint() {
     sp_.pages.clear();
     sp_.active = false;
     for (Page* head : buckets_)
-        for (Page* p = head; p; p = p->hashNext) p->saved = false;
+        for (Page* p = head; p; p = p->hashNext)
+            p->saved = false;
 }
 
 // ---- placing --------------------------------------------------------------------------
@@ -737,7 +793,8 @@ uint32_t EngineFile::unitsOf(Page* p) {
         encodeEntries(views, &area);
         const uint32_t head = kPageHead + (p->level > 0 ? 4 * p->count() : 0);
         AreaChoice c = chooseArea(area, head);
-        if (c.uncompressedSize > p->estimate || c.units > uint32_t(kClasses)) internalError(__LINE__);
+        if (c.uncompressedSize > p->estimate || c.units > uint32_t(kClasses))
+            internalError(__LINE__);
         it = areas_.emplace(p, std::move(c)).first;
     }
     return it->second.units;
@@ -864,7 +921,8 @@ void EngineFile::placeAll() {
     freed_.clear();
     while (true) {
         std::vector<Page*> dirty;
-        for (Page* p = dirtyHead_; p; p = p->next) dirty.push_back(p);
+        for (Page* p = dirtyHead_; p; p = p->next)
+            dirty.push_back(p);
         bool moved = false;
         for (Page* p : dirty) {
             const uint32_t k = unitsOf(p);
@@ -910,6 +968,21 @@ Status EngineFile::commitPhase1() {
     if (!opt_.write) return TWL_EACCESS;
     ensureAccess();
     TWL_CHECK(!phase1Done_);
+    if (diskEmpty_) {
+        // A new file gets its empty header first, so that a first commit cut
+        // off anywhere leaves an engine file (the empty one) behind.
+        FileHeader empty = committed_;
+        empty.pendingStart = empty.pendingEnd = kHeaderSize;
+        Status st = writeHeaderAt0(empty);
+        if (st) st = flushIo();
+        if (!st) {
+            writeErr_ = {};
+            discardChanges();
+            return st;
+        }
+        committed_.pendingStart = committed_.pendingEnd = kHeaderSize;
+        diskEmpty_ = false;
+    }
     const uint64_t oldEnd = committed_.committedEnd();
     areas_.clear();
     committing_ = true;

@@ -17,7 +17,18 @@
 //     (flushed before that header was written) holding a complete newer
 //     header and every page that differs from the committed ones.
 //  2. Page images are built only after the last address change of a commit.
-//  3. Dirty pages are never evicted; clean pages are trimmed by the age rule.
+//  3. Dirty pages are never evicted; clean pages are trimmed by the age rule
+//     (before a page is read, and after every commit). Pages a commit wrote
+//     stay cached as clean pages: their content is what the disk holds.
+//  4. Temporary addresses of new pages count down from -2 (-1 would read as
+//     the empty root 0xFFFFFFFF); slots of emptied pages are freed at the
+//     next commit, before placing.
+//
+// Typical use by the table layer, per operation:
+//   beginAccess() [check]; switchToWriter() [check, writing ops];
+//   beginSavepoint(); ... btreeInsert / btreeErase / nextNumber ...;
+//   on failure rollbackSavepoint(), else releaseSavepoint(); endAccess()
+//   [commits; its error becomes the operation's error when that succeeded].
 //
 // Commit of one file (commit() = phase1() + phase2()):
 //   phase1: place + compact + build images; write pages beyond the old end
@@ -100,31 +111,31 @@ public:
 };
 
 struct OpenOptions {
-    bool write = true;      // read/write (writer); false: reader mode, never writes
-    bool create = false;    // create the file when it is missing
-    bool truncate = false;  // empty the file at open
-    std::string password;   // owner password; empty: no cipher
-    AccessPolicy* policy = nullptr; // not owned; outlives the file
+    bool write = true;                // read/write (writer); false: reader mode, never writes
+    bool create = false;              // create the file when it is missing
+    bool truncate = false;            // empty the file at open
+    std::string password;             // owner password; empty: no cipher
+    AccessPolicy* policy = nullptr;   // not owned; outlives the file
     RecoveryHook* recovery = nullptr; // not owned
 };
 
 // ---- pages in memory ------------------------------------------------------------
 
 struct Page {
-    int32_t address = 0;   // negative: new, not yet placed
+    int32_t address = 0; // negative: new, not yet placed
     EngineFile* file = nullptr;
-    Node* root = nullptr;  // entries
+    Node* root = nullptr; // entries
     uint8_t level = 0;
     uint32_t estimate = kPageHead; // the size estimate (13 + per entry total+5, +4 above leaves)
     bool dirty = false;
-    uint32_t pins = 0;     // > 0: in use by a running operation, never evicted
+    uint32_t pins = 0; // > 0: in use by a running operation, never evicted
     uint32_t lastUse = 0;
     uint32_t loadTime = 0;
     Page* hashNext = nullptr;
-    Page* prev = nullptr;  // clean or dirty list
+    Page* prev = nullptr; // clean or dirty list
     Page* next = nullptr;
     Cursor* cursors = nullptr; // cursors that point into this page
-    bool saved = false;    // savepoint: state already recorded
+    bool saved = false;        // savepoint: state already recorded
 
     uint32_t count() const { return countOf(root); }
     ~Page();
@@ -134,13 +145,21 @@ struct Page {
 class PageRef {
 public:
     PageRef() = default;
-    explicit PageRef(Page* p) : p_(p) { if (p_) ++p_->pins; }
+    explicit PageRef(Page* p) : p_(p) {
+        if (p_) ++p_->pins;
+    }
     PageRef(const PageRef& o) : PageRef(o.p_) {}
-    PageRef& operator=(PageRef o) { std::swap(p_, o.p_); return *this; }
-    ~PageRef() { if (p_) --p_->pins; }
+    PageRef& operator=(PageRef o) {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    ~PageRef() {
+        if (p_) --p_->pins;
+    }
     Page* operator->() const { return p_; }
     Page* get() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
+
 private:
     Page* p_ = nullptr;
 };
@@ -148,7 +167,7 @@ private:
 struct CacheStats {
     uint32_t clean = 0;
     uint32_t dirty = 0;
-    uint64_t loads = 0;     // pages read from the file
+    uint64_t loads = 0; // pages read from the file
     uint64_t evictions = 0;
 };
 
@@ -232,7 +251,7 @@ public:
     // page, holding the zero-length minimum entry).
     PageRef rootPage(bool create);
     PageRef loadPage(uint32_t address, uint8_t expectLevel); // checked level
-    PageRef newPage(uint8_t level); // temporary negative address, dirty
+    PageRef newPage(uint8_t level);                          // temporary negative address, dirty
     // Before any change of p's entries: dirty it and record it for the savepoint.
     void touch(Page* p);
     // Drop an emptied page (its slot is freed at the next commit); `p` is reset.
@@ -292,10 +311,11 @@ private:
     uint32_t uses_ = 1;
     FileIdentity id_{};
 
-    FileHeader hdr_{};          // working header
-    FileHeader committed_{};    // as on disk (nothing pending)
+    FileHeader hdr_{};       // working header
+    FileHeader committed_{}; // as on disk (nothing pending)
     bool hdrDirty_ = false;
     bool haveHeader_ = false;
+    bool diskEmpty_ = false; // the file holds no header yet (0 bytes)
     bool access_ = false;
     int failed_ = 0;
 
@@ -315,7 +335,8 @@ private:
         int32_t address;
         bool wasDirty;
         uint8_t level;
-        std::vector<std::pair<Bytes, std::pair<uint16_t, uint32_t>>> entries; // bytes, keyLen, child
+        std::vector<std::pair<Bytes, std::pair<uint16_t, uint32_t>>>
+            entries; // bytes, keyLen, child
     };
     struct Savepoint {
         bool active = false;

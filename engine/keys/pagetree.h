@@ -15,10 +15,10 @@ struct Node {
     Node* left = nullptr;
     Node* right = nullptr;
     Node* parent = nullptr;
-    uint32_t count = 1;   // nodes in this subtree
-    uint32_t child = 0;   // index pages: the child page address
+    uint32_t count = 1; // nodes in this subtree
+    uint32_t child = 0; // index pages: the child page address
     uint16_t keyLen = 0;
-    uint16_t totalLen = 0; // key + data
+    uint16_t totalLen = 0;         // key + data
     struct Arena* arena = nullptr; // set for the nodes of a loaded page, allocated together
 
     uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
@@ -40,9 +40,13 @@ struct Arena {
     // Room for nodes of these total entry lengths; `count` nodes.
     static Arena* make(size_t count, size_t bytes);
     Node* add(ByteSpan key, ByteSpan data, uint32_t child);
+    // An entry of a page image: the first `shared` bytes of `prev`, then `own`.
+    Node* add(size_t shared, const Node* prev, ByteSpan own, uint16_t keyLen, uint32_t child);
 };
 
-inline uint32_t countOf(const Node* n) { return n ? n->count : 0; }
+inline uint32_t countOf(const Node* n) {
+    return n ? n->count : 0;
+}
 
 namespace pagetree {
 
