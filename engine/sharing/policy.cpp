@@ -54,6 +54,16 @@ void SharingPolicy::close() {
     locker_.reset();
 }
 
+void SharingPolicy::ioReplacing(EngineFile& f) {
+    if (&f != file_) return;
+    // Registered again, now as a writer, on the new handle at the next access.
+    // (Holds taken through the old handle are gone with it; a file opened for
+    // reading holds shared regions only.)
+    s_.close();
+    locker_.reset();
+    mode_.write = true;
+}
+
 void SharingPolicy::closing(EngineFile& f) {
     if (&f == file_) close();
     if (adopted_) delete this; // EngineFile calls nothing of its policy after this

@@ -35,6 +35,7 @@ public:
     void unlockAfterHomeWrites(EngineFile& f) override;
     bool mayWrite(EngineFile& f) override;
     void closing(EngineFile& f) override;
+    void ioReplacing(EngineFile& f) override;
 
     // Writing operations switch first. Inside a transaction that covers the
     // file a held read lock is converted, never dropped (32 when that would

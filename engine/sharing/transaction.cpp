@@ -201,7 +201,8 @@ Status TransactionList::commitMany(const std::vector<EngineFile*>& dirty,
         Status s = writeMarker(*dirty[i], id, path);
         if (s) s = dirty[i]->commitPhase1();
         if (!s) {
-            for (size_t j = 0; j < i; ++j) dirty[j]->resetPending();
+            for (size_t j = 0; j < i; ++j)
+                dirty[j]->resetPending();
             // The id stays in the control file: a failed phase 1 may have left
             // its pending area named on disk (a flush whose outcome is unknown),
             // and so may a failed reset; the id rolls each of them back.

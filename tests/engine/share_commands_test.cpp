@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -319,5 +321,47 @@ TEST(ShareCommands, ImportPicksFileAndTable) {
         Blank b;
         EXPECT_EQ(b.call(TWL_Send, {Table::t("IMPORTFILE")}), TWL_ENOTOPEN);
     }
+    installTestHost();
+}
+
+namespace {
+std::vector<int> g_notes;
+void noteOf(void*, int what, FileBlock*, int) {
+    g_notes.push_back(what);
+}
+} // namespace
+
+// A folder without region locks: the file opens for this station alone and
+// the host hears that it cannot be shared safely.
+TEST(ShareCommands, FolderWithoutRegionLocksIsReported) {
+    const std::string path = testPath("nolocks");
+    fill(path, 1);
+    auto store = twl::MemStore::make("/mem/nolocks.TWL");
+    {
+        std::ifstream in(path + ".TWL", std::ios::binary);
+        store->bytes.assign(std::istreambuf_iterator<char>(in), {});
+        store->settle();
+    }
+    store->failLockWith = ENOTSUP;
+    twl::setFileOpener([&](const std::string&, const twl::OpenOptions& o, twl::EngineFile** out) {
+        return twl::EngineFile::open(store->open(), o, out);
+    });
+    auto t = peopleTable(path);
+    TwlHost h{};
+    h.size = sizeof h;
+    h.setError = setErr;
+    h.fatal = fatal;
+    h.notify = noteOf;
+    twl_set_host(&h);
+    g_notes.clear();
+    g_err = 0;
+    TARNWELL(TWL_Open, &t->fb, std::vector<TwlArg>{Table::w(0x42)}.data(), nullptr);
+    EXPECT_EQ(g_err, 0);
+    EXPECT_NE(std::find(g_notes.begin(), g_notes.end(), int(TWL_NOTE_UNSHARED)), g_notes.end());
+    // Holds and table locks still keep the tables of this station apart.
+    TARNWELL(TWL_LockFile, &t->fb, nullptr, nullptr);
+    EXPECT_EQ(g_err, 0);
+    TARNWELL(TWL_Close, &t->fb, nullptr, nullptr);
+    twl::setFileOpener(nullptr);
     installTestHost();
 }

@@ -306,3 +306,29 @@ TEST_F(ShareTables, TransactionCoversWholeFiles) {
         EXPECT_EQ(check->getText(4, 3), "Fay");
     }
 }
+
+// A writer that joins a file this process opened for reading brings a new
+// descriptor: its locks really exclude the other station.
+TEST_F(ShareTables, WriterJoiningAReaderKeepsLocking) {
+    Remote other(path_);
+    auto reader = peopleTable(path_);
+    ASSERT_EQ(reader->err(TWL_Open, {Table::w(0x40)}), 0);
+    auto writer = open();
+    ASSERT_EQ(holdRead(*writer, 0), 0);
+    EXPECT_EQ(other.ask('h'), TWL_EHELD);
+    writer->setText(4, 20, "Joined");
+    ASSERT_EQ(writer->err(TWL_Put), 0);
+    ASSERT_EQ(other.ask('g'), 0);
+    ASSERT_EQ(reader->err(TWL_GetByRecordNumber, {Table::l(2)}), 0);
+    EXPECT_EQ(reader->getText(4, 6), "Joined");
+}
+
+// One physical file has one owner password in a process: another one is
+// refused like a wrong password, not silently replaced by the first.
+TEST_F(ShareTables, SecondPasswordOnOneFileIsRefused) {
+    auto t1 = open();
+    auto t2 = peopleTable(path_);
+    t2->fb.ownerPassword = "secret";
+    t2->fb.ownerPasswordLen = 6;
+    EXPECT_EQ(t2->err(TWL_Open, {Table::w(0x42)}), TWL_ENOTTWL);
+}
