@@ -1,12 +1,11 @@
 // Velmoran: the program's entry. Performs the runtime's start-up, names the
 // help file and runs MAIN, the application frame, for the program's whole life.
+#include "core/calendarglobals.h"
 #include "core/dict/password.h"
 #include "core/frame/mainframe.h"
 #include "core/import/importwindows.h"
 #include "core/resources.h"
 #include "runtime/files.h"
-#include "runtime/halt.h"
-#include "runtime/text.h"
 #include "runtime/window/help.h"
 #include "runtime/window/icons.h"
 #include "runtime/window/procedure.h"
@@ -24,11 +23,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Velmoran");
     vel::initAppResources();
     vel::rt::installEngine();
-    // A stop of the runtime's services (the engine's fatal stops among them) ends
-    // the program as a window procedure's halt does: text shown, windows closed.
-    vel::rt::setHaltHook(
-        [](const std::string& text) { vel::haltProgram(vel::rt::fromAnsi(text)); });
     vel::installImportWindows();
+    vel::bindCalendarGlobals();
     QApplication::setWindowIcon(vel::iconNamed("WEEKLAND"));
 
     vel::setHelpFile("VELMORAN.HLP");

@@ -368,6 +368,10 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
     if (file && s) s = file->beginAccess();
     const bool pending =
         file && ((h->state & (ST_STREAM | ST_TRANS)) || share::coveredByTransaction(file));
+    // Outside stream mode and transactions a writing operation runs under a
+    // savepoint (another table of the same file may be streaming).
+    const bool saved = s && file && changesFile(op) && !pending && !file->inSavepoint();
+    if (saved) file->beginSavepoint();
     if (s) {
         try {
             s = run(c, op);
@@ -384,9 +388,10 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
             // Given up: the one-shot requests of the read go too.
             if (s.code == TWL_EHELD) h->flags &= uint8_t(~(TF_HOLD_NEXT | TF_WATCH_NEXT | TF_SKIP_MEMOS));
         } catch (const std::bad_alloc&) {
-            // Out of memory halfway: nothing of the operation may stay. Under
-            // stream mode or a transaction the changes not yet committed go too.
-            if (h->file) h->file->discardChanges();
+            // Out of memory halfway: nothing of the operation may stay. Without
+            // a savepoint (stream mode, a transaction) the changes not yet
+            // committed go with it.
+            if (h->file && !saved) h->file->discardChanges();
             s = TWL_ENOMEM;
         }
     }
@@ -403,14 +408,18 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
             c.freeAfter)
             h->postActions |= POST_FREE;
     }
-    // End of access: a failed operation leaves nothing behind; a successful one
-    // is committed (in stream mode once enough pages wait), unless a
-    // transaction holds the file.
     // A failed operation leaves nothing behind: outside stream mode and
-    // transactions everything since the last commit is this operation's; under
-    // them every operation fails only before its first change or after undoing
-    // what it did (key maintenance), so the others' changes stay.
-    if (!s && file && h->file == file && changesFile(op) && !pending) file->discardChanges();
+    // transactions its savepoint is rolled back; under them every operation
+    // fails only before its first change or after undoing what it did (key
+    // maintenance), so the changes of the operations before it stay.
+    if (saved && h->file == file) {
+        if (s)
+            file->releaseSavepoint();
+        else
+            file->rollbackSavepoint();
+    }
+    // End of access: commit (in stream mode once enough pages wait) unless a
+    // transaction holds the file; the commit's error becomes the operation's.
     if (h->file && !(h->state & ST_TRANS) && !share::coveredByTransaction(h->file) &&
         (!(h->state & ST_STREAM) || h->file->dirtyPages() >= kStreamPages))
         if (Status cs = h->file->commit(); s && !cs) s = cs;

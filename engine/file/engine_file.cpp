@@ -51,6 +51,13 @@ uint32_t estimateOf(const Page* p) {
 } // namespace
 
 Page::~Page() {
+    // A page as loaded holds every node of its arena and nothing else.
+    Arena* a = root ? root->arena : nullptr;
+    if (pristine && a && a->live == countOf(root)) {
+        a->~Arena();
+        ::operator delete(a);
+        return;
+    }
     pagetree::destroyAll(root);
 }
 
@@ -572,6 +579,7 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
     Arena* arena = Arena::make(h.count, bytes);
     auto page = std::make_unique<Page>();
     page->level = h.level;
+    page->pristine = true;
     uint32_t estimate = kPageHead;
     bool ordered = true;
     walkEntries(area, h.count, [&](size_t shared, ByteSpan own, uint16_t keyLen) {
@@ -652,6 +660,7 @@ PageRef EngineFile::newPage(uint8_t level) {
 }
 
 void EngineFile::touch(Page* p) {
+    p->pristine = false;
     if (sp_.active && !p->saved && !committing_) savePage(p);
     if (!p->dirty) {
         listRemove(p);

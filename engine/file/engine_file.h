@@ -139,6 +139,7 @@ struct Page {
     Page* next = nullptr;
     Cursor* cursors = nullptr; // cursors that point into this page
     bool saved = false;        // savepoint: state already recorded
+    bool pristine = false;     // exactly the nodes of its load arena: freed in one go
 
     uint32_t count() const { return countOf(root); }
     ~Page();

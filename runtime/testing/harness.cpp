@@ -1,6 +1,9 @@
 // The test harness: real windows, driven the way a user would, settled after each input.
 #include "runtime/testing/harness.h"
 
+#include "runtime/halt.h"
+#include "runtime/text.h"
+#include "runtime/window/file_dialog.h"
 #include "runtime/window/help.h"
 #include "runtime/window/impl/scheduler_p.h"
 #include "runtime/window/impl/window_impl_p.h"
@@ -52,16 +55,27 @@ Harness::Harness() {
         popupAnswers_.pop_front();
         return a;
     });
+    setFileResponder([this](const QString& title) {
+        fileChoices.push_back(title);
+        if (fileAnswers_.empty()) return QString();
+        QString a = fileAnswers_.front();
+        fileAnswers_.pop_front();
+        return a;
+    });
     setHaltPresenter([this](QString text) { return recordHalt(this, std::move(text)); });
     setEscapeReporter([this](const QString& what) { escapes.push_back(what); });
+    previousHaltHook_ =
+        rt::setHaltHook([](const std::string& text) { haltProgram(rt::fromAnsi(text)); });
 }
 
 Harness::~Harness() {
     closeDown();
     setMessageResponder({});
     setPopupResponder({});
+    setFileResponder({});
     setHaltPresenter({});
     setEscapeReporter({});
+    rt::setHaltHook(std::move(previousHaltHook_));
 }
 
 void Harness::fail(const QString& why) {
@@ -99,6 +113,20 @@ void Harness::wait(int ms) {
         QThread::msleep(2);
     }
     settle();
+}
+
+bool Harness::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) {
+            fail(QString("the awaited state did not come within %1 ms").arg(timeoutMs));
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return settle();
 }
 
 void Harness::open(Procedure proc, int stackSize) {
@@ -276,6 +304,13 @@ void Harness::doubleClick(int control, int row) {
     }
 }
 
+void Harness::rightClick(int control, int row) {
+    if (Control* c = usableControl(control)) {
+        if (!c->userRightClick(row)) fail(QString("control %1 takes no right click").arg(control));
+        settle();
+    }
+}
+
 void Harness::mark(int control, std::vector<int> rows) {
     if (Control* c = usableControl(control)) {
         if (!c->userMark(rows)) fail(QString("control %1 cannot mark rows").arg(control));
@@ -359,6 +394,10 @@ int Harness::choice(int control) const {
     Window* win = w();
     return win ? win->choice(control) : 0;
 }
+int Harness::focused() const {
+    Window* win = w();
+    return win ? win->focused() : 0;
+}
 QString Harness::status(int zone) const {
     Window* win = w();
     return win ? win->status(zone) : QString();
@@ -373,6 +412,9 @@ int Harness::beeps() const {
 
 void Harness::answer(int button) {
     answers_.push_back(button);
+}
+void Harness::answerFile(QString path) {
+    fileAnswers_.push_back(std::move(path));
 }
 void Harness::answerPopup(int item) {
     popupAnswers_.push_back(item);

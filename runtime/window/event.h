@@ -27,7 +27,9 @@ enum class EventCode {
     CloseDown,     // the program is ending: the window closes, no veto
     Rejected,      // an entry's text did not pass its picture: the runtime beeped and
                    // redisplayed the control from its variable
-    AlertKey,      // an alerted key (Window::alert) was pressed; Event::key says which
+    AlertKey,      // an alerted key (Window::alert) was pressed; Event::key says which.
+                   // Lists also raise it for every typed character (Event::value holds it,
+                   // 8 for Backspace) so the program can locate records
     Posted = 1000, // first code free for the program's own posted events
 };
 
@@ -35,12 +37,14 @@ enum class EventCode {
 // that lists report as keys.
 inline constexpr int MouseLeft2 = 0x7fff0001; // double click with the left button
 inline constexpr int MouseRight = 0x7fff0002; // right button press (popup menus)
+inline constexpr int MouseLeft = 0x7fff0003;  // left button press
 
 struct Event {
     EventCode code = EventCode::None;
     int control = 0; // number of the control that raised it, 0 for window events
     int key = 0;     // the last key pressed when the event arose (Qt key combination)
-    int value = 0;   // ScrollDrag: thumb 0..100; NewSelection: row, item or tab (1-based)
+    int value = 0;   // ScrollDrag: thumb 0..100; NewSelection: row, item or tab (1-based);
+                     // AlertKey from a list: the character typed
 
     explicit operator bool() const { return code != EventCode::None; }
 };

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QTimer>
 
 namespace vel {
 
@@ -24,7 +25,6 @@ bool closing = false;
 bool programRunning = false;
 bool mainEnded = false;
 int exitCode = 0;
-int lastStack = 0;
 HaltPresenter haltPresenter;
 EscapeReporter escapeReporter;
 
@@ -61,6 +61,7 @@ QCoro::Task<> own(Procedure proc, bool isMain) {
             qCritical("A window procedure ended with an unknown exception");
     }
     if (halted) {
+        WindowImpl::currentSlot() = nullptr; // the closing text is for the whole program
         if (!closing) {
             exitCode = halted->exitCode;
             if (haltPresenter)
@@ -94,18 +95,24 @@ void start(Procedure proc, int stackSize) {
             detail::addWork(-1);
             if (closing) return;
             WindowImpl* was = WindowImpl::currentSlot();
-            lastStack = stackSize;
+            WindowImpl::startingStack() = stackSize;
             own(proc, false); // runs until its first wait; the owner's frame frees itself
+            WindowImpl::startingStack() = 0;
             WindowImpl::currentSlot() = WindowImpl::alive(was) ? was : nullptr;
         },
         Qt::QueuedConnection);
 }
 
 int startedStackSize() {
-    return lastStack;
+    WindowImpl* w = WindowImpl::currentSlot();
+    return WindowImpl::alive(w) ? w->stackSize : 0;
 }
 
 int runProgram(Procedure main) {
+    // A stop inside the runtime's services ends the program as a procedure's halt does.
+    rt::HaltHook previous =
+        rt::setHaltHook([](const std::string& text) { haltProgram(rt::fromAnsi(text)); });
+    closing = false;
     programRunning = true;
     mainEnded = false;
     exitCode = 0;
@@ -114,6 +121,7 @@ int runProgram(Procedure main) {
     const int code = QApplication::exec();
     releasePrinter();
     programRunning = false;
+    rt::setHaltHook(std::move(previous));
     return code;
 }
 
@@ -129,6 +137,15 @@ void setEscapeReporter(EscapeReporter r) {
 }
 
 void closeDownAll() {
+    if (!closing && programRunning) {
+        // Every runtime wait ends at the close-down; a procedure stuck on anything else must
+        // not keep the program alive for ever.
+        QTimer::singleShot(5000, QCoreApplication::instance(), [] {
+            if (!programRunning || live == 0) return;
+            qWarning("%d window procedure(s) did not end at the close-down", live);
+            QCoreApplication::exit(exitCode);
+        });
+    }
     closing = true;
     detail::dismissDialogs();
     closeHelp();

@@ -19,7 +19,7 @@ using vel::testing::WindowTest;
 
 namespace {
 
-enum { ASK = 1, POPUP = 2, SETUP = 3, PING = 4 };
+enum { ASK = 1, POPUP = 2, SETUP = 3, PING = 4, HELP = 5 };
 int answered;
 int pings;
 bool setupAccepted;
@@ -27,13 +27,18 @@ bool setupAccepted;
 const WindowDesc askWindow{
     .name = "ASK",
     .title = "Ask",
-    .at = {-1, -1, 160, 30},
+    .at = {-1, -1, 160, 40},
     .help = "~UPCLIENTDIAL",
     .controls = {
         {.number = ASK, .kind = ControlKind::Button, .at = {4, 4, 35, 14}, .text = "Ask"},
         {.number = POPUP, .kind = ControlKind::Button, .at = {42, 4, 35, 14}, .text = "Menu"},
         {.number = SETUP, .kind = ControlKind::Button, .at = {80, 4, 35, 14}, .text = "Setup"},
         {.number = PING, .kind = ControlKind::Button, .at = {118, 4, 35, 14}, .text = "Ping"},
+        {.number = HELP,
+         .kind = ControlKind::Button,
+         .at = {118, 20, 35, 14},
+         .text = "Help",
+         .flags = ControlFlag::HelpButton},
     }};
 
 QCoro::Task<> ASKER() {
@@ -155,6 +160,9 @@ TEST_F(WindowTest, F1OpensTheHelpWindowAtTheWindowsKeyword) {
     EXPECT_EQ(helpAnchorShown(), "UPCLIENTDIAL");
     showHelpIndex();
     EXPECT_EQ(helpAnchorShown(), "INDEX");
+    closeHelp();
+    h.click(HELP); // a Help button opens it without the procedure's help
+    EXPECT_EQ(helpAnchorShown(), "UPCLIENTDIAL");
     h.closeDown(); // closes the help window too
     EXPECT_EQ(helpAnchorShown(), "");
     setHelpFile({});

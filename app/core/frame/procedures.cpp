@@ -1,6 +1,8 @@
 #include "core/frame/procedures.h"
 
 #include "core/frame/printcalendars.h"
+#include "masterdata/browseclient.h"
+#include "masterdata/resources.h"
 
 #include <cstring>
 
@@ -23,11 +25,11 @@ const ProcedureEntry procedures[] = {
     {"BROWSEBYDATE", nullptr},
     {"BROWSEBYNAME", nullptr},
     {"BATCHDELETE", nullptr},
-    {"UPDATERESOURCE", nullptr},
-    {"BROWSERESOURCE", nullptr},
-    {"BROWSEGROUPS", nullptr},
-    {"UPDATECLIENT", nullptr},
-    {"BROWSECLIENT", nullptr},
+    {"UPDATERESOURCE", &UPDATERESOURCE},
+    {"BROWSERESOURCE", &BROWSERESOURCE},
+    {"BROWSEGROUPS", &BROWSEGROUPS},
+    {"UPDATECLIENT", &UPDATECLIENT},
+    {"BROWSECLIENT", &BROWSECLIENT},
     {"SCANSINGLE", nullptr},
     {"SCANGROUP", nullptr},
     {"SCANFREE", nullptr},

@@ -2,33 +2,19 @@
 
 #include "runtime/files.h"
 #include "runtime/text.h"
+#include "runtime/window/file_dialog.h"
 #include "runtime/window/window.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QPointer>
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <qcoro/qcorosignal.h>
 
 namespace vel {
 
 namespace {
 
 // ---- IMPORT:PICKFILE$SELECTFILEWIN ---------------------------------------------------------
-
-enum PickFileControl {
-    FILE_PROMPT = 1,
-    FILE_ENTRY,
-    FILE_BROWSE,
-    OWNER_PROMPT,
-    OWNER_ENTRY,
-    OPTIONS_PROMPT,
-    OPTIONS_ENTRY,
-    FILE_OK,
-    FILE_CANCEL,
-};
 
 ControlDesc control(int number, ControlKind kind, Rect at, QString text, unsigned flags = 0) {
     ControlDesc c;
@@ -109,8 +95,6 @@ QStringList dialogFilters(const QString& filter) {
 
 // ---- IMPORT:PICKITEM$PICKWIN ---------------------------------------------------------------
 
-enum PickItemControl { ITEM_PROMPT = 1, ITEM_ENTRY, ITEM_LIST, ITEM_OK, ITEM_CANCEL };
-
 WindowDesc pickItemWindow(const QString& title, const QString& prompt) {
     WindowDesc d;
     d.name = "IMPORT:PICKITEM$PICKWIN";
@@ -181,20 +165,16 @@ int answerPickItem(const char* title, const char* prompt, const char* items, std
 } // namespace
 
 QCoro::Task<int> pickEngineFile(QString title, QString filter, QString defaultExt, QString* path) {
-    Window* owner = Window::current();
-    QPointer<QFileDialog> dialog = new QFileDialog(owner ? owner->widget() : nullptr, title);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setNameFilters(dialogFilters(filter.isEmpty() ? "All Files (*.*)|*.*" : filter));
-    dialog->setDefaultSuffix(defaultExt);
-    dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-    QFileDialog* raw = dialog.data();
-    raw->open(); // no nested loop: the procedure awaits the dialog's end
-    auto result = co_await qCoro(raw, &QDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        co_return TWL_ENOTOPEN;
-    *path = dialog->selectedFiles().first();
+    const QString filters =
+        dialogFilters(filter.isEmpty() ? "All Files (*.*)|*.*" : filter).join(";;");
+    QString chosen = co_await chooseFile(title, filters);
+    if (chosen.isEmpty()) co_return TWL_ENOTOPEN;
+    // The file must exist: a name typed without its extension gets the default one.
+    if (!QFileInfo(chosen).isFile() && QFileInfo(chosen).suffix().isEmpty() &&
+        !defaultExt.isEmpty())
+        chosen += "." + defaultExt;
+    if (!QFileInfo(chosen).isFile()) co_return TWL_ENOTOPEN;
+    *path = chosen;
     co_return 0;
 }
 

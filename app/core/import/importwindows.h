@@ -19,6 +19,22 @@
 
 namespace vel {
 
+// Control numbers of IMPORT:PICKFILE$SELECTFILEWIN.
+enum PickFileControl {
+    FILE_PROMPT = 1,
+    FILE_ENTRY,
+    FILE_BROWSE,
+    OWNER_PROMPT,
+    OWNER_ENTRY,
+    OPTIONS_PROMPT,
+    OPTIONS_ENTRY,
+    FILE_OK,
+    FILE_CANCEL,
+};
+
+// Control numbers of IMPORT:PICKITEM$PICKWIN.
+enum PickItemControl { ITEM_PROMPT = 1, ITEM_ENTRY, ITEM_LIST, ITEM_OK, ITEM_CANCEL };
+
 // IMPORT:PICKFILE$SELECTFILEWIN. Fills desc.fileName, ownerPassword and
 // options; 0, or 37 when cancelled or the file cannot be found. With flag 0x01
 // it goes straight to the system's file-open dialog.

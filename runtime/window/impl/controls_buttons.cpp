@@ -1,6 +1,7 @@
 // Buttons, check boxes, option groups with radio buttons, and clickable regions.
 #include "runtime/window/impl/controls_p.h"
 
+#include "runtime/window/help.h"
 #include "runtime/window/icons.h"
 
 #include <QButtonGroup>
@@ -58,15 +59,22 @@ public:
         if (!desc.icon.isEmpty()) setIcon(desc.icon);
         if (desc.flags & ControlFlag::Skip) button->setFocusPolicy(Qt::ClickFocus);
         button->installEventFilter(new HoverStatus(this, button));
-        QObject::connect(button, &QAbstractButton::clicked, button, [this] { postAccepted(); });
+        QObject::connect(button, &QAbstractButton::clicked, button, [this] {
+            if (desc.flags & ControlFlag::HelpButton)
+                showHelp(win.owner->helpKeyword());
+            else
+                postAccepted();
+        });
         place();
     }
     void setIcon(const QString& name) override {
         desc.icon = name;
         const QIcon icon = iconNamed(name);
         button->setIcon(icon);
-        if (win.du && desc.at.w && desc.at.h)
-            button->setIconSize(QSize(win.du->x(desc.at.w), win.du->y(desc.at.h)) - QSize(4, 4));
+        if (win.du && desc.at.w && desc.at.h) {
+            const DialogUnits& du = win.unitsFor(desc.parent);
+            button->setIconSize(QSize(du.x(desc.at.w), du.y(desc.at.h)) - QSize(4, 4));
+        }
     }
     QString shownText() const override { return withoutMnemonic(button->text()); }
     bool userClick() override {
@@ -176,6 +184,12 @@ public:
     int choice() const override;
     void selectRow(int row) override;
     bool userChoose(int row) override;
+    QStringList items() const override {
+        QStringList out;
+        for (Control* r : radios())
+            out << r->shownText();
+        return out;
+    }
 };
 
 class Radio : public Control {

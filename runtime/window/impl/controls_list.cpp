@@ -144,8 +144,7 @@ public:
         ListControl* l;
         explicit Keys(ListControl* x) : QObject(x->tree), l(x) {}
         bool eventFilter(QObject*, QEvent* e) override {
-            if (!l->paged()) return false;
-            if (e->type() == QEvent::Wheel) {
+            if (e->type() == QEvent::Wheel && l->paged()) {
                 auto* w = static_cast<QWheelEvent*>(e);
                 l->wheelRest += w->angleDelta().y();
                 while (l->wheelRest >= 120) {
@@ -160,6 +159,18 @@ public:
             }
             if (e->type() != QEvent::KeyPress) return false;
             auto* k = static_cast<QKeyEvent*>(e);
+            // Typed characters belong to the program (locators, incremental search), not to
+            // the list's own type-ahead.
+            const QString t = k->text();
+            const bool plain = !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+            if (plain && ((t.size() == 1 && t[0].isPrint()) || k->key() == Qt::Key_Backspace)) {
+                l->win.post({{EventCode::AlertKey, l->desc.number,
+                              QKeyCombination(k->modifiers(), Qt::Key(k->key())).toCombined(),
+                              k->key() == Qt::Key_Backspace ? 8 : int(t[0].unicode())},
+                             std::nullopt});
+                return true;
+            }
+            if (!l->paged()) return false;
             const int row = l->choice();
             switch (k->key()) {
             case Qt::Key_Up:
@@ -294,6 +305,17 @@ public:
     bool userDoubleClick(int row) override {
         if (!userChoose(row)) return false;
         emit tree->itemDoubleClicked(tree->topLevelItem(row - 1), 0);
+        return true;
+    }
+    bool userRightClick(int row) override {
+        QPoint at(2, 2);
+        if (row > 0) {
+            QTreeWidgetItem* it = tree->topLevelItem(row - 1);
+            if (!it) return false;
+            at = tree->visualItemRect(it).center();
+        }
+        tree->setFocus(Qt::MouseFocusReason);
+        emit tree->customContextMenuRequested(at);
         return true;
     }
     bool userMark(const std::vector<int>& rows) override {

@@ -4,13 +4,17 @@
 #include "runtime/window/help.h"
 #include "runtime/window/icons.h"
 #include "runtime/window/impl/scheduler_p.h"
+#include "runtime/window/procedure.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 
@@ -45,15 +49,45 @@ public:
         });
     }
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() != QEvent::KeyPress || e == seen_) return false;
+        // A new press may reuse the address of the last one (events on the stack).
+        if (e->type() == QEvent::KeyRelease) seen_ = nullptr;
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() == Qt::RightButton)
+                setLastKey(MouseRight);
+            else if (m->button() == Qt::LeftButton)
+                setLastKey(e->type() == QEvent::MouseButtonDblClick ? MouseLeft2 : MouseLeft);
+            return false;
+        }
+        // Under a real display a key press reaches the QWindow first and then, as the same
+        // event, its widget: only widgets count, or the widget's turn is taken for a repeat.
+        if (e->type() != QEvent::KeyPress || !o->isWidgetType() || e == seen_) return false;
         seen_ = e;
         auto* k = static_cast<QKeyEvent*>(e);
         setLastKey(combined(k));
+        if (auto* menu = qobject_cast<QMenu*>(o)) return menuHelp(menu, k);
         WindowImpl* w = implOf(o);
         return w && w->handleKey(k, qobject_cast<QWidget*>(o));
     }
 
 private:
+    // F1 on an open menu: the menu's own keyword, else its window's.
+    static bool menuHelp(QMenu* menu, QKeyEvent* k) {
+        if (k->key() != Qt::Key_F1) return false;
+        QWidget* from = menu;
+        while (qobject_cast<QMenu*>(from) && from->parentWidget())
+            from = from->parentWidget();
+        WindowImpl* w = implOf(from);
+        if (!w) return false;
+        QString keyword = w->desc.help;
+        for (auto& [n, c] : w->controls)
+            if (c->desc.kind == ControlKind::Menu && w->menuFor(n) == menu &&
+                !c->desc.help.isEmpty())
+                keyword = c->desc.help;
+        menu->close();
+        showHelp(keyword);
+        return true;
+    }
     QEvent* seen_ = nullptr;
 };
 
@@ -79,6 +113,11 @@ WindowImpl*& WindowImpl::currentSlot() {
     static WindowImpl* current = nullptr;
     return current;
 }
+int& WindowImpl::startingStack() {
+    static int stack = 0;
+    return stack;
+}
+
 bool WindowImpl::alive(WindowImpl* w) {
     if (!w) return false;
     auto& r = registry();
@@ -123,6 +162,7 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
     font = windowFont(desc.font, desc.fontSize);
     du.emplace(font);
     if (alive(currentSlot())) parent = currentSlot();
+    stackSize = parent ? parent->stackSize : startingStack();
     top = new WindowWidget(this, parent ? parent->top.data() : nullptr);
     top->setAttribute(Qt::WA_DeleteOnClose, false);
     if (parent) top->setWindowModality(Qt::WindowModal);
@@ -188,6 +228,8 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
     registry().push_back(this);
     currentSlot() = this;
     post({{EventCode::OpenWindow}, std::nullopt});
+    // A window opened while the program closes down (say, by a close-down handler) closes too.
+    if (closingDown()) post({{EventCode::CloseDown}, std::nullopt});
 }
 
 WindowImpl::~WindowImpl() {
@@ -200,7 +242,10 @@ WindowImpl::~WindowImpl() {
     QWidget* t = top.data();
     if (t) disconnect(t, &QObject::destroyed, this, nullptr);
     controls.clear();
+    const bool wasActive = t && t->isActiveWindow();
     delete t;
+    // The caller's window takes the focus back, whatever the window manager does.
+    if (wasActive && alive(parent) && parent->top) parent->top->activateWindow();
 }
 
 void WindowImpl::widgetsGone() {
@@ -211,6 +256,9 @@ void WindowImpl::widgetsGone() {
     canvas = nullptr;
     statusBar = nullptr;
     zones.clear();
+    // The procedure must not wait for events that can no longer come: its accept() ends.
+    if (state == State::Open) state = State::ClosePending;
+    scheduleResume();
 }
 
 Control* WindowImpl::control(int n) const {
@@ -237,9 +285,10 @@ void WindowImpl::addControl(const ControlDesc& d) {
     raw->applyFont();
     raw->applyColors();
     if (!d.tip.isEmpty()) raw->setTip(d.tip);
-    if (shown) {
+    if (shown) { // created at run time: only this control's state is new
         raw->display();
-        refreshStates();
+        raw->setVisibleState(effectiveVisible(*raw));
+        raw->setEnabledState(effectiveEnabled(*raw));
     }
 }
 
@@ -277,9 +326,12 @@ void WindowImpl::scheduleResume() {
     if (!waiter || resumeScheduled) return;
     resumeScheduled = true;
     addWork(1);
+    // The application, not this window, receives the call: the procedure may destroy this
+    // window while it runs.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
+        QCoreApplication::instance(),
+        [this, guard = QPointer<WindowImpl>(this)] {
+            if (!guard) return; // gone meanwhile (its destructor settled the count)
             resumeScheduled = false;
             addWork(-1);
             if (!waiter) return;
@@ -335,6 +387,19 @@ void WindowImpl::showFirst() {
     } else if (parent && parent->top) {
         const QRect pr = parent->top->geometry();
         top->move(pr.center() - QPoint(top->width() / 2, top->height() / 2));
+    } else if (desc.flags & WindowFlag::Centered) {
+        if (QScreen* s = top->screen())
+            top->move(s->availableGeometry().center() -
+                      QPoint(top->width() / 2, top->height() / 2));
+    }
+    // A window centred on a small parent (the frame is a strip at the top of the screen)
+    // or placed by its description must still be on the screen, its top-left first.
+    if (QScreen* s = top->screen()) {
+        const QRect avail = s->availableGeometry();
+        QPoint p = top->pos();
+        p.setX(std::max(avail.left(), std::min(p.x(), avail.right() + 1 - top->width())));
+        p.setY(std::max(avail.top(), std::min(p.y(), avail.bottom() + 1 - top->height())));
+        if (p != top->pos()) top->move(p);
     }
     top->show();
     top->activateWindow();
