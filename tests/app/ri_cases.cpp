@@ -96,6 +96,24 @@ TEST_F(RiTest, ClientDeleteCascades) {
     });
 }
 
+// Deleting a booking deletes its dates and its booked resources.
+TEST_F(RiTest, BookingDeleteTakesDatesAndResources) {
+    client("Alpha");
+    booking(1, "Alpha", "", {"R1", "R2"});
+    booking(2, "Alpha", "", {"R1"});
+    ri::clearBuffer(ACTIVITY);
+    ACT.ACTNUMBER = 1;
+    find(ACTIVITY, ACT_t::ACTNUMBER_KEY);
+    ri::EditedRecord rec = ri::editCurrent(ACTIVITY);
+    ASSERT_EQ(remove(rec).code, 0);
+    bothWays([&] {
+        EXPECT_EQ(bookings(), (Strings{"2:Alpha/"}));
+        EXPECT_EQ(dates(), (Strings{"2"}));
+        EXPECT_EQ(booked(), (Strings{"2:R1"}));
+        EXPECT_EQ(clients(), (Strings{"Alpha"}));
+    });
+}
+
 // Deleting a group that a booking refers to is refused with message 13.
 TEST_F(RiTest, GroupDeleteRefusedWhileBooked) {
     group("TEAM");
