@@ -53,22 +53,26 @@ struct Walker {
         ++r.pages;
         if (p.home != homeOf(address)) fault(where + ": home position " + std::to_string(p.home));
         if (level >= 0 && p.level != level)
-            fault(where + ": level " + std::to_string(p.level) + ", expected " + std::to_string(level));
+            fault(where + ": level " + std::to_string(p.level) + ", expected " +
+                  std::to_string(level));
         if (p.entries.empty()) {
             fault(where + ": no entries");
             return;
         }
         uint32_t est = kPageHead;
-        for (const EntryView& e : p.entries) est += uint32_t(e.bytes.size()) + 5 + (p.level ? 4 : 0);
-        if (est != p.estimate) fault(where + ": size estimate " + std::to_string(p.estimate) +
-                                     ", entries give " + std::to_string(est));
+        for (const EntryView& e : p.entries)
+            est += uint32_t(e.bytes.size()) + 5 + (p.level ? 4 : 0);
+        if (est != p.estimate)
+            fault(where + ": size estimate " + std::to_string(p.estimate) + ", entries give " +
+                  std::to_string(est));
         if (est > kSplitLimit) fault(where + ": size estimate above the split limit");
         if (p.uncompressedSize > est) fault(where + ": uncompressed size above the estimate");
         for (size_t i = 1; i < p.entries.size(); ++i)
             if (compareKeys(p.entries[i - 1].key(), p.entries[i].key()) >= 0)
                 fault(where + ": entries out of order at " + std::to_string(i));
         if (lower && compareKeys(p.entries[0].key(), *lower) != 0)
-            fault(where + ": first key " + hex(p.entries[0].key()) + " is not its index entry " + hex(*lower));
+            fault(where + ": first key " + hex(p.entries[0].key()) + " is not its index entry " +
+                  hex(*lower));
         if (upper && compareKeys(p.entries.back().key(), *upper) >= 0)
             fault(where + ": last key reaches the next page's index entry");
         if (p.level > 0)
@@ -77,13 +81,16 @@ struct Walker {
         // The page tree as the engine builds it: counts and parent links.
         if (r.faults.empty()) {
             PageRef page = f.loadPage(address, p.level);
-            if (!pagetree::checkCounts(page->root, nullptr)) fault(where + ": subtree counts or links wrong");
-            if (page->count() != p.entries.size()) fault(where + ": page tree size differs from the image");
+            if (!pagetree::checkCounts(page->root, nullptr))
+                fault(where + ": subtree counts or links wrong");
+            if (page->count() != p.entries.size())
+                fault(where + ": page tree size differs from the image");
         }
         if (p.level == 0) {
             for (const EntryView& e : p.entries) {
                 if (!haveLeaf) {
-                    if (e.keyLen != 0 || !e.bytes.empty()) fault(where + ": first entry is not the minimum");
+                    if (e.keyLen != 0 || !e.bytes.empty())
+                        fault(where + ": first entry is not the minimum");
                 } else if (compareKeys(ByteSpan(lastLeafKey), e.key()) >= 0) {
                     fault(where + ": key " + hex(e.key()) + " not above the previous page's last");
                 }
@@ -95,7 +102,8 @@ struct Walker {
             return;
         }
         std::vector<Bytes> keys;
-        for (const EntryView& e : p.entries) keys.emplace_back(e.key().begin(), e.key().end());
+        for (const EntryView& e : p.entries)
+            keys.emplace_back(e.key().begin(), e.key().end());
         for (size_t i = 0; i < p.entries.size(); ++i) {
             const Bytes* up = i + 1 < keys.size() ? &keys[i + 1] : upper;
             walk(p.children[i], p.level - 1, &keys[i], up);
@@ -107,14 +115,16 @@ struct Walker {
 
 std::string CheckReport::text() const {
     std::string s;
-    for (const std::string& f : faults) s += f + "\n";
+    for (const std::string& f : faults)
+        s += f + "\n";
     return s;
 }
 
 CheckReport checkFile(EngineFile& f, const std::function<void(ByteSpan, ByteSpan)>& onEntry) {
     CheckReport r;
     if (Status st = f.beginAccess(); !st) {
-        r.faults.push_back("file header does not check out (error " + std::to_string(st.code) + ")");
+        r.faults.push_back("file header does not check out (error " + std::to_string(st.code) +
+                           ")");
         return r;
     }
     if (f.dirty()) {
@@ -131,7 +141,8 @@ CheckReport checkFile(EngineFile& f, const std::function<void(ByteSpan, ByteSpan
             w.fault("size block " + std::to_string(k) + ": not whole slots");
         else
             slots += (h.end[k] - h.first[k]) / uint32_t(k);
-        if (h.first[k] < prevEnd) w.fault("size block " + std::to_string(k) + ": overlaps block below");
+        if (h.first[k] < prevEnd)
+            w.fault("size block " + std::to_string(k) + ": overlaps block below");
         prevEnd = h.end[k];
     }
     if (h.root == kNoRoot) {

@@ -17,7 +17,7 @@ struct CheckReport {
     std::vector<std::string> faults;
     uint64_t entries = 0; // leaf entries, the minimum included
     uint32_t pages = 0;
-    uint8_t height = 0;   // levels (1 = the root is a leaf)
+    uint8_t height = 0; // levels (1 = the root is a leaf)
     bool ok() const { return faults.empty(); }
     std::string text() const; // one fault per line
 };

@@ -18,19 +18,28 @@ std::vector<EngineFile*>& registry() {
 
 Status statusOfErrno(int e) {
     switch (e) {
-    case 0: return {};
-    case ENOENT: return TWL_ENOTFOUND;
-    case ENOTDIR: return TWL_EPATH;
+    case 0:
+        return {};
+    case ENOENT:
+        return TWL_ENOTFOUND;
+    case ENOTDIR:
+        return TWL_EPATH;
     case ENAMETOOLONG:
-    case EISDIR: return TWL_EBADNAME;
+    case EISDIR:
+        return TWL_EBADNAME;
     case EMFILE:
-    case ENFILE: return TWL_ETOOMANY;
-    case ENOMEM: return TWL_ENOMEM;
-    default: return TWL_EACCESS;
+    case ENFILE:
+        return TWL_ETOOMANY;
+    case ENOMEM:
+        return TWL_ENOMEM;
+    default:
+        return TWL_EACCESS;
     }
 }
 
-uint32_t bucketOf(int32_t address) { return (uint32_t(address) & 0xFFFF) % 100; }
+uint32_t bucketOf(int32_t address) {
+    return (uint32_t(address) & 0xFFFF) % 100;
+}
 
 uint32_t estimateOf(const Page* p) {
     uint32_t e = kPageHead;
@@ -41,7 +50,9 @@ uint32_t estimateOf(const Page* p) {
 
 } // namespace
 
-Page::~Page() { pagetree::destroyAll(root); }
+Page::~Page() {
+    pagetree::destroyAll(root);
+}
 
 // ---- open / release ---------------------------------------------------------------
 
@@ -50,8 +61,8 @@ EngineFile::EngineFile(std::unique_ptr<Io> io, const OpenOptions& opt)
     id_ = io_->identity();
     if (!opt_.password.empty()) {
         hasCipher_ = true;
-        key_ = deriveKey(ByteSpan(reinterpret_cast<const uint8_t*>(opt_.password.data()),
-                                  opt_.password.size()));
+        key_ = deriveKey(
+            ByteSpan(reinterpret_cast<const uint8_t*>(opt_.password.data()), opt_.password.size()));
     }
 }
 
@@ -340,7 +351,10 @@ Status EngineFile::recover() {
         if (Status st = readHeaderAt0(&old, &empty); !st) return st;
         old.pendingStart = old.pendingEnd = uint32_t(old.committedEnd());
         if (mayWrite) {
-            if (Status st = writeHeaderAt0(old); !st) { fail(st.code); return st; }
+            if (Status st = writeHeaderAt0(old); !st) {
+                fail(st.code);
+                return st;
+            }
             if (Status st = flushIo(); !st) return st;
         }
         hdr_ = committed_ = old;
@@ -421,12 +435,21 @@ void EngineFile::hashRemove(Page* p) {
 
 void EngineFile::listRemove(Page* p) {
     if (p->dirty) {
-        if (p->prev) p->prev->next = p->next; else dirtyHead_ = p->next;
+        if (p->prev)
+            p->prev->next = p->next;
+        else
+            dirtyHead_ = p->next;
         if (p->next) p->next->prev = p->prev;
         --dirtyCount_;
     } else {
-        if (p->prev) p->prev->next = p->next; else cleanHead_ = p->next;
-        if (p->next) p->next->prev = p->prev; else cleanTail_ = p->prev;
+        if (p->prev)
+            p->prev->next = p->next;
+        else
+            cleanHead_ = p->next;
+        if (p->next)
+            p->next->prev = p->prev;
+        else
+            cleanTail_ = p->prev;
         --cleanCount_;
     }
     p->prev = p->next = nullptr;
@@ -436,7 +459,10 @@ void EngineFile::pushClean(Page* p) {
     p->dirty = false;
     p->prev = nullptr;
     p->next = cleanHead_;
-    if (cleanHead_) cleanHead_->prev = p; else cleanTail_ = p;
+    if (cleanHead_)
+        cleanHead_->prev = p;
+    else
+        cleanTail_ = p;
     cleanHead_ = p;
     ++cleanCount_;
 }
@@ -478,7 +504,8 @@ void EngineFile::destroyPage(Page* p) {
 
 void EngineFile::destroyAllPages() {
     for (Page*& head : buckets_) {
-        while (head) destroyPage(head);
+        while (head)
+            destroyPage(head);
     }
     areas_.clear();
 }
@@ -493,7 +520,8 @@ void EngineFile::evict(Page* p) {
 void EngineFile::trim() {
     while (cleanCount_ >= 20) {
         Page* v = cleanTail_;
-        while (v && v->pins) v = v->prev;
+        while (v && v->pins)
+            v = v->prev;
         if (!v) return;
         if (cleanCount_ >= 100) {
             evict(v);
@@ -612,7 +640,9 @@ void EngineFile::dropEmptied(PageRef& ref) {
     destroyPage(p);
 }
 
-CacheStats EngineFile::cacheStats() const { return {cleanCount_, dirtyCount_, loads_, evictions_}; }
+CacheStats EngineFile::cacheStats() const {
+    return {cleanCount_, dirtyCount_, loads_, evictions_};
+}
 
 bool EngineFile::readSlot(uint32_t address, Bytes* image) {
     const int k = hdr_.blockOf(address);
@@ -654,7 +684,8 @@ void EngineFile::rebaseSavepoint() {
     sp_.freed = freed_.size();
     sp_.pages.clear();
     for (Page* head : buckets_)
-        for (Page* p = head; p; p = p->hashNext) p->saved = false;
+        for (Page* p = head; p; p = p->hashNext)
+            p->saved = false;
 }
 
 void EngineFile::beginSavepoint() {
@@ -668,7 +699,8 @@ void EngineFile::releaseSavepoint() {
     sp_.pages.clear();
     sp_.active = false;
     for (Page* head : buckets_)
-        for (Page* p = head; p; p = p->hashNext) p->saved = false;
+        for (Page* p = head; p; p = p->hashNext)
+            p->saved = false;
 }
 
 void EngineFile::savePage(Page* p) {
@@ -680,7 +712,8 @@ void EngineFile::savePage(Page* p) {
     s.level = p->level;
     if (p->dirty) {
         for (Node* n = pagetree::first(p->root); n; n = pagetree::next(n))
-            s.entries.push_back({Bytes(n->bytes(), n->bytes() + n->totalLen), {n->keyLen, n->child}});
+            s.entries.push_back(
+                {Bytes(n->bytes(), n->bytes() + n->totalLen), {n->keyLen, n->child}});
     }
     sp_.pages.push_back(std::move(s));
 }
@@ -720,7 +753,8 @@ void EngineFile::rollbackSavepoint() {
     sp_.pages.clear();
     sp_.active = false;
     for (Page* head : buckets_)
-        for (Page* p = head; p; p = p->hashNext) p->saved = false;
+        for (Page* p = head; p; p = p->hashNext)
+            p->saved = false;
 }
 
 // ---- placing --------------------------------------------------------------------------
@@ -737,7 +771,8 @@ uint32_t EngineFile::unitsOf(Page* p) {
         encodeEntries(views, &area);
         const uint32_t head = kPageHead + (p->level > 0 ? 4 * p->count() : 0);
         AreaChoice c = chooseArea(area, head);
-        if (c.uncompressedSize > p->estimate || c.units > uint32_t(kClasses)) internalError(__LINE__);
+        if (c.uncompressedSize > p->estimate || c.units > uint32_t(kClasses))
+            internalError(__LINE__);
         it = areas_.emplace(p, std::move(c)).first;
     }
     return it->second.units;
@@ -864,7 +899,8 @@ void EngineFile::placeAll() {
     freed_.clear();
     while (true) {
         std::vector<Page*> dirty;
-        for (Page* p = dirtyHead_; p; p = p->next) dirty.push_back(p);
+        for (Page* p = dirtyHead_; p; p = p->next)
+            dirty.push_back(p);
         bool moved = false;
         for (Page* p : dirty) {
             const uint32_t k = unitsOf(p);

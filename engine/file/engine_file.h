@@ -100,31 +100,31 @@ public:
 };
 
 struct OpenOptions {
-    bool write = true;      // read/write (writer); false: reader mode, never writes
-    bool create = false;    // create the file when it is missing
-    bool truncate = false;  // empty the file at open
-    std::string password;   // owner password; empty: no cipher
-    AccessPolicy* policy = nullptr; // not owned; outlives the file
+    bool write = true;                // read/write (writer); false: reader mode, never writes
+    bool create = false;              // create the file when it is missing
+    bool truncate = false;            // empty the file at open
+    std::string password;             // owner password; empty: no cipher
+    AccessPolicy* policy = nullptr;   // not owned; outlives the file
     RecoveryHook* recovery = nullptr; // not owned
 };
 
 // ---- pages in memory ------------------------------------------------------------
 
 struct Page {
-    int32_t address = 0;   // negative: new, not yet placed
+    int32_t address = 0; // negative: new, not yet placed
     EngineFile* file = nullptr;
-    Node* root = nullptr;  // entries
+    Node* root = nullptr; // entries
     uint8_t level = 0;
     uint32_t estimate = kPageHead; // the size estimate (13 + per entry total+5, +4 above leaves)
     bool dirty = false;
-    uint32_t pins = 0;     // > 0: in use by a running operation, never evicted
+    uint32_t pins = 0; // > 0: in use by a running operation, never evicted
     uint32_t lastUse = 0;
     uint32_t loadTime = 0;
     Page* hashNext = nullptr;
-    Page* prev = nullptr;  // clean or dirty list
+    Page* prev = nullptr; // clean or dirty list
     Page* next = nullptr;
     Cursor* cursors = nullptr; // cursors that point into this page
-    bool saved = false;    // savepoint: state already recorded
+    bool saved = false;        // savepoint: state already recorded
 
     uint32_t count() const { return countOf(root); }
     ~Page();
@@ -134,13 +134,21 @@ struct Page {
 class PageRef {
 public:
     PageRef() = default;
-    explicit PageRef(Page* p) : p_(p) { if (p_) ++p_->pins; }
+    explicit PageRef(Page* p) : p_(p) {
+        if (p_) ++p_->pins;
+    }
     PageRef(const PageRef& o) : PageRef(o.p_) {}
-    PageRef& operator=(PageRef o) { std::swap(p_, o.p_); return *this; }
-    ~PageRef() { if (p_) --p_->pins; }
+    PageRef& operator=(PageRef o) {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    ~PageRef() {
+        if (p_) --p_->pins;
+    }
     Page* operator->() const { return p_; }
     Page* get() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
+
 private:
     Page* p_ = nullptr;
 };
@@ -148,7 +156,7 @@ private:
 struct CacheStats {
     uint32_t clean = 0;
     uint32_t dirty = 0;
-    uint64_t loads = 0;     // pages read from the file
+    uint64_t loads = 0; // pages read from the file
     uint64_t evictions = 0;
 };
 
@@ -232,7 +240,7 @@ public:
     // page, holding the zero-length minimum entry).
     PageRef rootPage(bool create);
     PageRef loadPage(uint32_t address, uint8_t expectLevel); // checked level
-    PageRef newPage(uint8_t level); // temporary negative address, dirty
+    PageRef newPage(uint8_t level);                          // temporary negative address, dirty
     // Before any change of p's entries: dirty it and record it for the savepoint.
     void touch(Page* p);
     // Drop an emptied page (its slot is freed at the next commit); `p` is reset.
@@ -292,8 +300,8 @@ private:
     uint32_t uses_ = 1;
     FileIdentity id_{};
 
-    FileHeader hdr_{};          // working header
-    FileHeader committed_{};    // as on disk (nothing pending)
+    FileHeader hdr_{};       // working header
+    FileHeader committed_{}; // as on disk (nothing pending)
     bool hdrDirty_ = false;
     bool haveHeader_ = false;
     bool access_ = false;
@@ -315,7 +323,8 @@ private:
         int32_t address;
         bool wasDirty;
         uint8_t level;
-        std::vector<std::pair<Bytes, std::pair<uint16_t, uint32_t>>> entries; // bytes, keyLen, child
+        std::vector<std::pair<Bytes, std::pair<uint16_t, uint32_t>>>
+            entries; // bytes, keyLen, child
     };
     struct Savepoint {
         bool active = false;

@@ -34,7 +34,9 @@ void encodeHeader(const FileHeader& h, uint8_t out[kHeaderSize]) {
     }
 }
 
-bool hasSignature(const uint8_t in[kHeaderSize]) { return std::memcmp(in + 14, kSignature, 4) == 0; }
+bool hasSignature(const uint8_t in[kHeaderSize]) {
+    return std::memcmp(in + 14, kSignature, 4) == 0;
+}
 
 bool decodeHeader(const uint8_t in[kHeaderSize], FileHeader* h) {
     if (!hasSignature(in)) return false;
@@ -60,8 +62,8 @@ bool decodeHeader(const uint8_t in[kHeaderSize], FileHeader* h) {
         prevEnd = r.end[k];
     }
     if (r.pendingStart > r.pendingEnd) return false;
-    if (r.pending() && (r.pendingStart < kHeaderSize || (r.pendingEnd - r.pendingStart) % kUnit != 0 ||
-                        r.pendingStart % 64 != 0))
+    if (r.pending() && (r.pendingStart < kHeaderSize ||
+                        (r.pendingEnd - r.pendingStart) % kUnit != 0 || r.pendingStart % 64 != 0))
         return false;
     if (r.root != kNoRoot) {
         const int k = r.blockOf(r.root);
@@ -105,7 +107,8 @@ Bytes rleCompress(ByteSpan d) {
     size_t i = 0;
     while (i < n) {
         size_t j = i + 1;
-        while (j < n && d[j] == d[i]) ++j;
+        while (j < n && d[j] == d[i])
+            ++j;
         const size_t run = j - i;
         if (run >= 4) {
             anyRun = true;
@@ -171,7 +174,8 @@ void encodeEntries(std::span<const EntryView> entries, Bytes* area) {
             flags = 0xC0;
         } else {
             const size_t lim = std::min<size_t>({63, total, prev->bytes.size()});
-            while (shared < lim && e.bytes[shared] == prev->bytes[shared]) ++shared;
+            while (shared < lim && e.bytes[shared] == prev->bytes[shared])
+                ++shared;
             if (total != prev->bytes.size()) flags |= 0x80;
             if (e.keyLen != prev->keyLen) flags |= 0x40;
         }
@@ -245,7 +249,8 @@ bool parsePageImage(ByteSpan img, ParsedPage* out) {
     if (head > p.storedSize) return false;
     p.children.clear();
     if (p.level > 0)
-        for (uint32_t i = 0; i < count; ++i) p.children.push_back(getLe32(img.data() + kPageHead + 4 * i));
+        for (uint32_t i = 0; i < count; ++i)
+            p.children.push_back(getLe32(img.data() + kPageHead + 4 * i));
     const size_t areaLen = p.uncompressedSize - head;
     ByteSpan stored = img.subspan(head, p.storedSize - head);
     if (p.storedSize == p.uncompressedSize) {
@@ -300,7 +305,8 @@ bool parsePageImage(ByteSpan img, ParsedPage* out) {
     if (pos != a.size()) return false;
     p.store = std::move(flat);
     for (uint32_t i = 0; i < count; ++i)
-        p.entries.push_back({ByteSpan(p.store).subspan(spans[i].first, spans[i].second), keyLens[i]});
+        p.entries.push_back(
+            {ByteSpan(p.store).subspan(spans[i].first, spans[i].second), keyLens[i]});
     return true;
 }
 
@@ -308,13 +314,17 @@ bool parsePageImage(ByteSpan img, ParsedPage* out) {
 
 namespace {
 // The key schedule's fixed permutation of 0..63 (engine/FORMAT.md).
-constexpr int permute(int i) { return (i * 37 + 11) & 63; }
+constexpr int permute(int i) {
+    return (i * 37 + 11) & 63;
+}
 
 void loadWords(const uint8_t* p, uint32_t w[16]) {
-    for (int i = 0; i < 16; ++i) w[i] = getLe32(p + 4 * i);
+    for (int i = 0; i < 16; ++i)
+        w[i] = getLe32(p + 4 * i);
 }
 void storeWords(const uint32_t w[16], uint8_t* p) {
-    for (int i = 0; i < 16; ++i) putLe32(p + 4 * i, w[i]);
+    for (int i = 0; i < 16; ++i)
+        putLe32(p + 4 * i, w[i]);
 }
 void encBlock(const uint32_t* k, uint32_t* b) {
     for (int i = 0; i < 16; ++i) {

@@ -18,28 +18,30 @@ using ByteSpan = std::span<const uint8_t>;
 
 constexpr uint32_t kHeaderSize = 512;
 constexpr uint32_t kUnit = 256;
-constexpr int kClasses = 59;                 // size classes 1..59 (units per page slot)
-constexpr uint32_t kMaxImage = 59 * kUnit;   // 15104: the largest page image
-constexpr uint32_t kPageHead = 13;           // image header before the child array
-constexpr uint32_t kMaxEntry = 15093;        // longest entry a page image may hold
-constexpr uint32_t kSplitLimit = 15094;      // size estimate above which a page splits
-constexpr uint32_t kSmallSplit = 4096;       // ... or above this with more than 20 entries
+constexpr int kClasses = 59;               // size classes 1..59 (units per page slot)
+constexpr uint32_t kMaxImage = 59 * kUnit; // 15104: the largest page image
+constexpr uint32_t kPageHead = 13;         // image header before the child array
+constexpr uint32_t kMaxEntry = 15093;      // longest entry a page image may hold
+constexpr uint32_t kSplitLimit = 15094;    // size estimate above which a page splits
+constexpr uint32_t kSmallSplit = 4096;     // ... or above this with more than 20 entries
 constexpr uint32_t kSmallSplitCount = 20;
 // The longest TreeRecord (key + data) the tree can hold: a leaf with this one
 // entry stays at the split limit. Its key part must also fit an index page alone.
-constexpr uint32_t kMaxTreeRecord = kSplitLimit - kPageHead - 5;     // 15076
-constexpr uint32_t kMaxTreeKey = kSplitLimit - kPageHead - 5 - 4;    // 15072
+constexpr uint32_t kMaxTreeRecord = kSplitLimit - kPageHead - 5;  // 15076
+constexpr uint32_t kMaxTreeKey = kSplitLimit - kPageHead - 5 - 4; // 15072
 constexpr uint32_t kNoRoot = 0xFFFFFFFFu;
 constexpr uint8_t kMaxLevel = 24; // deeper trees cannot exist below 4 GiB; deeper = corrupt
 constexpr uint32_t kFillByte = 0xB0;
 
 // File position of a page address.
-constexpr uint64_t homeOf(uint32_t address) { return uint64_t(address) * kUnit + kHeaderSize; }
+constexpr uint64_t homeOf(uint32_t address) {
+    return uint64_t(address) * kUnit + kHeaderSize;
+}
 
 struct FileHeader {
     uint32_t pendingStart = kHeaderSize;
     uint32_t pendingEnd = kHeaderSize;
-    uint32_t lastNumber = 0;      // numeric value (stored big-endian)
+    uint32_t lastNumber = 0; // numeric value (stored big-endian)
     uint32_t changeCounter = 0;
     uint32_t root = kNoRoot;
     std::array<uint32_t, 60> first{}; // first unit of SizeBlock k (index 0 unused)
@@ -76,7 +78,7 @@ bool rleDecompress(ByteSpan stream, size_t outSize, Bytes* out);
 
 // One entry as it is laid out in a page: key part then data part.
 struct EntryView {
-    ByteSpan bytes;   // key + data
+    ByteSpan bytes; // key + data
     uint16_t keyLen;
     ByteSpan key() const { return bytes.first(keyLen); }
     ByteSpan data() const { return bytes.subspan(keyLen); }
@@ -84,14 +86,14 @@ struct EntryView {
 
 // Parsed page: entries in order (views into `store`) and child addresses.
 struct ParsedPage {
-    uint32_t home = 0;          // image offset 0
+    uint32_t home = 0; // image offset 0
     uint16_t storedSize = 0;
     uint16_t uncompressedSize = 0;
     uint16_t estimate = 0;
     uint8_t level = 0;
-    std::vector<uint32_t> children;    // level > 0
+    std::vector<uint32_t> children; // level > 0
     std::vector<EntryView> entries;
-    Bytes store;                       // decompressed entry area
+    Bytes store; // decompressed entry area
 };
 
 // Parses one slot image of `slotSize` bytes; false when any length, count,
@@ -106,7 +108,7 @@ void encodeEntries(std::span<const EntryView> entries, Bytes* area);
 // run-length choice): 1..59; returns the final entry area (compressed or not)
 // in `stored`. `headLen` = 13 + 4 x children.
 struct AreaChoice {
-    Bytes stored;            // what follows the child array
+    Bytes stored; // what follows the child array
     bool compressed = false;
     uint32_t storedSize = 0; // header + child array + stored area
     uint32_t uncompressedSize = 0;
@@ -124,16 +126,27 @@ int compareKeys(ByteSpan a, ByteSpan b);
 inline uint32_t getLe32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-inline uint16_t getLe16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-inline void putLe32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
+inline uint16_t getLe16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
 }
-inline void putLe16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+inline void putLe32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+inline void putLe16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
 inline uint32_t getBe32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 inline void putBe32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v);
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
 }
 
 // ---- page cipher --------------------------------------------------------------

@@ -56,8 +56,8 @@ public:
 };
 
 struct PosixOpen {
-    bool write = true;    // O_RDWR, else O_RDONLY
-    bool create = false;  // create the file when missing
+    bool write = true;     // O_RDWR, else O_RDONLY
+    bool create = false;   // create the file when missing
     bool truncate = false; // set its size to 0 after opening
 };
 
@@ -70,9 +70,9 @@ int openPosixIo(const std::string& path, const PosixOpen& how, std::unique_ptr<I
 
 // What survives a "power loss" of the sectors written since the last flush.
 enum class PowerLoss {
-    KeepAll,  // the disk had written everything (same as a process kill)
-    DropAll,  // nothing since the last flush reached the disk
-    Torn      // each 512-byte sector of each unflushed write kept or dropped by a seeded draw
+    KeepAll, // the disk had written everything (same as a process kill)
+    DropAll, // nothing since the last flush reached the disk
+    Torn     // each 512-byte sector of each unflushed write kept or dropped by a seeded draw
 };
 
 // The "disk" of a memory file. It outlives the Io objects opened on it, so a
@@ -86,12 +86,12 @@ public:
     std::vector<uint8_t> bytes;
 
     // Fault plan; counters count from the moment they are set (resetFaults()).
-    int failWriteAt = 0; // the n-th write (1-based) fails with EIO; 0 = never
-    int stopAtWrite = 0; // from the n-th write on, nothing is written nor flushed
-                         // (the process "died" right before it); calls still return 0
-    int failFlushAt = 0; // the n-th flush fails with EIO (its writes stay unknown)
-    int stopAtFlush = 0; // the n-th flush and everything after it never happen (power cut
-                         // while the disk was still writing: follow with powerLoss())
+    int failWriteAt = 0;  // the n-th write (1-based) fails with EIO; 0 = never
+    int stopAtWrite = 0;  // from the n-th write on, nothing is written nor flushed
+                          // (the process "died" right before it); calls still return 0
+    int failFlushAt = 0;  // the n-th flush fails with EIO (its writes stay unknown)
+    int stopAtFlush = 0;  // the n-th flush and everything after it never happen (power cut
+                          // while the disk was still writing: follow with powerLoss())
     int failLockWith = 0; // lock() answers this errno (e.g. ENOTSUP); 0 = grant
 
     int writes = 0;  // writes seen since resetFaults()

@@ -73,7 +73,9 @@ public:
 
     int lock(uint64_t start, uint64_t len, LockMode mode) override {
         struct flock fl {};
-        fl.l_type = mode == LockMode::Unlock ? F_UNLCK : mode == LockMode::Shared ? F_RDLCK : F_WRLCK;
+        fl.l_type = mode == LockMode::Unlock   ? F_UNLCK
+                    : mode == LockMode::Shared ? F_RDLCK
+                                               : F_WRLCK;
         fl.l_whence = SEEK_SET;
         fl.l_start = off_t(start);
         fl.l_len = off_t(len);
@@ -112,7 +114,9 @@ private:
 // fsync of the folder that holds `path`, so that a new directory entry lasts.
 int syncFolder(const std::string& path) {
     const auto slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
     const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d < 0) return errno;
     int rc = 0;
@@ -134,8 +138,10 @@ int openPosixIo(const std::string& path, const PosixOpen& how, std::unique_ptr<I
     int fd = ::open(path.c_str(), flags);
     if (fd < 0 && errno == ENOENT && how.create && how.write) {
         fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
-        if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), flags);
-        else created = fd >= 0;
+        if (fd < 0 && errno == EEXIST)
+            fd = ::open(path.c_str(), flags);
+        else
+            created = fd >= 0;
     }
     if (fd < 0) return errno ? errno : EIO;
     struct stat st {};
@@ -158,7 +164,8 @@ int openPosixIo(const std::string& path, const PosixOpen& how, std::unique_ptr<I
             return e;
         }
     }
-    *out = std::make_unique<PosixIo>(fd, path, FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)});
+    *out =
+        std::make_unique<PosixIo>(fd, path, FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)});
     return 0;
 }
 

@@ -119,6 +119,8 @@ void MemStore::powerLoss(PowerLoss mode, uint32_t seed) {
     log_.clear();
 }
 
-std::unique_ptr<Io> MemStore::open() { return std::make_unique<MemIo>(shared_from_this()); }
+std::unique_ptr<Io> MemStore::open() {
+    return std::make_unique<MemIo>(shared_from_this());
+}
 
 } // namespace twl

@@ -8,14 +8,18 @@ namespace twl {
 namespace {
 
 bool needsSplit(const Page* p) {
-    return p->estimate > kSplitLimit || (p->estimate > kSmallSplit && p->count() > kSmallSplitCount);
+    return p->estimate > kSplitLimit ||
+           (p->estimate > kSmallSplit && p->count() > kSmallSplitCount);
 }
 
-uint32_t entryCost(const Node* n, uint8_t level) { return n->totalLen + 5u + (level > 0 ? 4u : 0u); }
+uint32_t entryCost(const Node* n, uint8_t level) {
+    return n->totalLen + 5u + (level > 0 ? 4u : 0u);
+}
 
 uint32_t estimateOf(const Page* p) {
     uint32_t e = kPageHead;
-    for (Node* n = pagetree::first(p->root); n; n = pagetree::next(n)) e += entryCost(n, p->level);
+    for (Node* n = pagetree::first(p->root); n; n = pagetree::next(n))
+        e += entryCost(n, p->level);
     return e;
 }
 
@@ -40,7 +44,8 @@ PageRef leafFor(EngineFile& f, ByteSpan key) {
 }
 
 bool firstIn(EngineFile& f, PageRef p, Hit* out) {
-    while (p->level > 0) p = childOf(f, p.get(), pagetree::first(p->root));
+    while (p->level > 0)
+        p = childOf(f, p.get(), pagetree::first(p->root));
     Node* n = pagetree::first(p->root);
     if (!n) return false;
     *out = {p, n};
@@ -276,7 +281,9 @@ uint64_t btreeCount(EngineFile& f) {
 
 Cursor::Cursor(EngineFile& f) : file_(&f) {}
 
-Cursor::~Cursor() { detach(); }
+Cursor::~Cursor() {
+    detach();
+}
 
 void Cursor::detach() {
     if (!page_) return;
@@ -326,7 +333,9 @@ bool Cursor::seek(Seek how, ByteSpan key) {
     return true;
 }
 
-bool Cursor::first() { return seek(Seek::Next, {}); }
+bool Cursor::first() {
+    return seek(Seek::Next, {});
+}
 
 bool Cursor::last() {
     PageRef p = file_->rootPage(false);
@@ -334,7 +343,8 @@ bool Cursor::last() {
         clear();
         return false;
     }
-    while (p->level > 0) p = childOf(*file_, p.get(), pagetree::last(p->root));
+    while (p->level > 0)
+        p = childOf(*file_, p.get(), pagetree::last(p->root));
     Node* n = pagetree::last(p->root);
     if (!n || n->keyLen == 0) {
         clear();

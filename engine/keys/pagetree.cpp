@@ -32,7 +32,9 @@ void Node::destroy(Node* n) {
 }
 
 namespace {
-constexpr size_t align8(size_t n) { return (n + 7) & ~size_t(7); }
+constexpr size_t align8(size_t n) {
+    return (n + 7) & ~size_t(7);
+}
 } // namespace
 
 Arena* Arena::make(size_t count, size_t bytes) {
@@ -63,7 +65,9 @@ Node* Arena::add(ByteSpan key, ByteSpan data, uint32_t child) {
 namespace pagetree {
 namespace {
 
-void recount(Node* n) { n->count = countOf(n->left) + countOf(n->right) + 1; }
+void recount(Node* n) {
+    n->count = countOf(n->left) + countOf(n->right) + 1;
+}
 
 void setParent(Node* child, Node* parent) {
     if (child) child->parent = parent;
@@ -125,7 +129,9 @@ Node** linkOf(Node** root, Node* n) {
 
 } // namespace
 
-bool insert(Node** root, Node* n) { return insertAt(root, nullptr, n); }
+bool insert(Node** root, Node* n) {
+    return insertAt(root, nullptr, n);
+}
 
 void unlink(Node** root, Node* n) {
     Node** link = linkOf(root, n);
@@ -171,7 +177,8 @@ void unlink(Node** root, Node* n) {
     }
     *link = repl;
     if (repl) repl->parent = n->parent;
-    for (Node* x = fixFrom; x; x = x->parent) recount(x);
+    for (Node* x = fixFrom; x; x = x->parent)
+        recount(x);
     n->left = n->right = n->parent = nullptr;
     n->count = 1;
 }
@@ -218,25 +225,29 @@ Node* above(Node* root, ByteSpan key) {
 
 Node* first(Node* n) {
     if (!n) return nullptr;
-    while (n->left) n = n->left;
+    while (n->left)
+        n = n->left;
     return n;
 }
 
 Node* last(Node* n) {
     if (!n) return nullptr;
-    while (n->right) n = n->right;
+    while (n->right)
+        n = n->right;
     return n;
 }
 
 Node* next(Node* n) {
     if (n->right) return first(n->right);
-    while (n->parent && n->parent->right == n) n = n->parent;
+    while (n->parent && n->parent->right == n)
+        n = n->parent;
     return n->parent;
 }
 
 Node* prev(Node* n) {
     if (n->left) return last(n->left);
-    while (n->parent && n->parent->left == n) n = n->parent;
+    while (n->parent && n->parent->left == n)
+        n = n->parent;
     return n->parent;
 }
 
@@ -252,7 +263,8 @@ Node* build(std::vector<Node*>& sorted, size_t lo, size_t hi, Node* parent) {
 }
 
 void collect(Node* root, std::vector<Node*>* out) {
-    for (Node* n = first(root); n; n = next(n)) out->push_back(n);
+    for (Node* n = first(root); n; n = next(n))
+        out->push_back(n);
 }
 
 void destroyAll(Node* root) {

@@ -15,10 +15,10 @@ struct Node {
     Node* left = nullptr;
     Node* right = nullptr;
     Node* parent = nullptr;
-    uint32_t count = 1;   // nodes in this subtree
-    uint32_t child = 0;   // index pages: the child page address
+    uint32_t count = 1; // nodes in this subtree
+    uint32_t child = 0; // index pages: the child page address
     uint16_t keyLen = 0;
-    uint16_t totalLen = 0; // key + data
+    uint16_t totalLen = 0;         // key + data
     struct Arena* arena = nullptr; // set for the nodes of a loaded page, allocated together
 
     uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
@@ -42,7 +42,9 @@ struct Arena {
     Node* add(ByteSpan key, ByteSpan data, uint32_t child);
 };
 
-inline uint32_t countOf(const Node* n) { return n ? n->count : 0; }
+inline uint32_t countOf(const Node* n) {
+    return n ? n->count : 0;
+}
 
 namespace pagetree {
 

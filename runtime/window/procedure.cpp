@@ -107,7 +107,8 @@ int startedStackSize() {
 
 int runProgram(Procedure main) {
     // A stop inside the runtime's services ends the program as a procedure's halt does.
-    rt::setHaltHook([](const std::string& text) { haltProgram(rt::fromAnsi(text)); });
+    rt::HaltHook previous =
+        rt::setHaltHook([](const std::string& text) { haltProgram(rt::fromAnsi(text)); });
     closing = false;
     programRunning = true;
     mainEnded = false;
@@ -117,6 +118,7 @@ int runProgram(Procedure main) {
     const int code = QApplication::exec();
     releasePrinter();
     programRunning = false;
+    rt::setHaltHook(std::move(previous));
     return code;
 }
 

@@ -18,7 +18,8 @@ struct Model {
         k += char(1 + rng() % 3);
         k += char(0xF0 + rng() % 4);
         const int n = int(rng() % 12);
-        for (int i = 0; i < n; ++i) k += char(rng() % 6 == 0 ? 0 : rng() % 256);
+        for (int i = 0; i < n; ++i)
+            k += char(rng() % 6 == 0 ? 0 : rng() % 256);
         return k;
     }
     std::string data() {

@@ -17,11 +17,14 @@ std::string key(int i) {
 std::string noise(size_t n, uint32_t seed) {
     std::mt19937 r(seed);
     std::string s(n, 0);
-    for (auto& c : s) c = char(r());
+    for (auto& c : s)
+        c = char(r());
     return s;
 }
 
-uint8_t rootLevel(EngineFile& f) { return f.rootPage(false)->level; }
+uint8_t rootLevel(EngineFile& f) {
+    return f.rootPage(false)->level;
+}
 
 Page* leafOf(EngineFile& f, const std::string& k) {
     Cursor c(f);
@@ -73,12 +76,14 @@ TEST(BtreeSplit, AnEntryTooLargeForAPageIsTheFatalStop) {
 TEST(BtreeSplit, EmptiedPagesLeaveTheTreeAndTheFileShrinks) {
     auto s = MemStore::make();
     EngineFile* f = openMem(s);
-    for (int i = 0; i < 2000; ++i) ASSERT_TRUE(btreeInsert(*f, bs(key(i)), bs(noise(150, uint32_t(i)))));
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(btreeInsert(*f, bs(key(i)), bs(noise(150, uint32_t(i)))));
     ASSERT_TRUE(f->commit().ok());
     CheckReport before = checkFile(*f);
     ASSERT_TRUE(before.ok()) << before.text();
     const uint64_t endBefore = f->header().committedEnd();
-    for (int i = 100; i < 1900; ++i) ASSERT_TRUE(btreeErase(*f, bs(key(i))));
+    for (int i = 100; i < 1900; ++i)
+        ASSERT_TRUE(btreeErase(*f, bs(key(i))));
     ASSERT_TRUE(f->commit().ok());
     CheckReport after = checkFile(*f);
     ASSERT_TRUE(after.ok()) << after.text();
@@ -112,12 +117,14 @@ TEST(BtreeSplit, ShrinkingAPageFromClass3To2MovesTheLastClass3PageIntoItsSlot) {
     EngineFile* f = openMem(s);
     // Leaves of one big entry (two per page at most) ...
     const int n = 12;
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(btreeInsert(*f, bs(key(i * 2)), bs(noise(7000, uint32_t(i)))));
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(btreeInsert(*f, bs(key(i * 2)), bs(noise(7000, uint32_t(i)))));
     ASSERT_TRUE(f->commit().ok());
     // ... each given a small entry of 3 units, then the big ones go.
     for (int i = 0; i < n; ++i)
         ASSERT_TRUE(btreeInsert(*f, bs(key(i * 2 + 1)), bs(noise(600, uint32_t(100 + i)))));
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(btreeErase(*f, bs(key(i * 2))));
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(btreeErase(*f, bs(key(i * 2))));
     ASSERT_TRUE(f->commit().ok());
     ASSERT_TRUE(checkFile(*f).ok()) << checkFile(*f).text();
     const FileHeader h = f->header();
@@ -184,7 +191,8 @@ TEST(BtreeSplit, CompactionAfterRandomGrowthAndShrink) {
 TEST(BtreeSplit, CacheTrimKeepsAtMost100CleanPagesAndCursorsSurviveEviction) {
     auto s = MemStore::make();
     EngineFile* f = openMem(s);
-    for (int i = 0; i < 6000; ++i) ASSERT_TRUE(btreeInsert(*f, bs(key(i)), bs(noise(400, uint32_t(i)))));
+    for (int i = 0; i < 6000; ++i)
+        ASSERT_TRUE(btreeInsert(*f, bs(key(i)), bs(noise(400, uint32_t(i)))));
     ASSERT_TRUE(f->commit().ok());
     CheckReport r = checkFile(*f);
     ASSERT_TRUE(r.ok());

@@ -22,7 +22,8 @@ std::string key(int i) {
 Model contents(EngineFile& f) {
     Model m;
     Cursor c(f);
-    for (bool ok = c.first(); ok; ok = c.next()) m[str(c.key())] = str(c.data());
+    for (bool ok = c.first(); ok; ok = c.next())
+        m[str(c.key())] = str(c.data());
     return m;
 }
 
@@ -31,16 +32,18 @@ Model contents(EngineFile& f) {
 struct Scenario {
     std::shared_ptr<MemStore> store = MemStore::make();
     Model before, after;
+    OpenOptions opt;
 
-    Scenario() {
-        EngineFile* f = openMem(store);
+    explicit Scenario(const std::string& password = {}) {
+        opt.password = password;
+        EngineFile* f = openMem(store, opt);
         std::mt19937 rng(3);
         for (int i = 0; i < 300; ++i) {
             const std::string d(size_t(rng() % 400), char('a' + i % 26));
             btreeInsert(*f, bs(key(i)), bs(d));
         }
         EXPECT_TRUE(f->release().ok());
-        f = openMem(store);
+        f = openMem(store, opt);
         before = contents(*f);
         change(*f);
         after = contents(*f);
@@ -49,8 +52,10 @@ struct Scenario {
     }
 
     static void change(EngineFile& f) {
-        for (int i = 0; i < 300; i += 3) btreeErase(f, bs(key(i)));
-        for (int i = 300; i < 420; ++i) btreeInsert(f, bs(key(i)), bs(std::string(size_t(i % 700), 'q')));
+        for (int i = 0; i < 300; i += 3)
+            btreeErase(f, bs(key(i)));
+        for (int i = 300; i < 420; ++i)
+            btreeInsert(f, bs(key(i)), bs(std::string(size_t(i % 700), 'q')));
         for (int i = 1; i < 300; i += 9) {
             btreeErase(f, bs(key(i)));
             btreeInsert(f, bs(key(i)), bs("short"));
@@ -63,11 +68,12 @@ struct Scenario {
     void expectOldOrNew(const std::string& what, bool* wasNew = nullptr) {
         store->resetFaults();
         EngineFile* g = nullptr;
-        Status st = EngineFile::open(store->open(), {}, &g);
+        Status st = EngineFile::open(store->open(), opt, &g);
         ASSERT_TRUE(st.ok()) << what << ": open " << st.code;
         const Model m = contents(*g);
         const bool isNew = m == after;
-        EXPECT_TRUE(isNew || m == before) << what << ": neither old nor new (" << m.size() << " entries)";
+        EXPECT_TRUE(isNew || m == before)
+            << what << ": neither old nor new (" << m.size() << " entries)";
         EXPECT_EQ(g->lastNumber(), isNew ? 1u : 0u) << what;
         EXPECT_FALSE(g->header().pending()) << what;
         CheckReport r = checkFile(*g);
@@ -78,29 +84,32 @@ struct Scenario {
 };
 
 TEST(FileCommit, KilledAtEveryWriteLeavesOldOrNew) {
-    Scenario sc;
-    const Bytes start = sc.store->bytes;
-    int writes = 0;
-    bool sawOld = false, sawNew = false;
-    for (int n = 1;; ++n) {
-        sc.store->bytes = start;
-        sc.store->settle();
-        EngineFile* f = openMem(sc.store);
-        Scenario::change(*f);
-        sc.store->resetFaults();
-        sc.store->stopAtWrite = n;
-        f->commit();
-        const bool reached = sc.store->stopped();
-        writes = sc.store->writes;
-        delete f; // killed: nothing more is written
-        bool isNew = false;
-        sc.expectOldOrNew("stop at write " + std::to_string(n), &isNew);
-        (isNew ? sawNew : sawOld) = true;
-        if (!reached) break;
+    for (const std::string pw : {"", "Owner"}) {
+        Scenario sc(
+            pw); // also enciphered: pages in the pending area and recovery through the cipher
+        const Bytes start = sc.store->bytes;
+        int writes = 0;
+        bool sawOld = false, sawNew = false;
+        for (int n = 1;; ++n) {
+            sc.store->bytes = start;
+            sc.store->settle();
+            EngineFile* f = openMem(sc.store, sc.opt);
+            Scenario::change(*f);
+            sc.store->resetFaults();
+            sc.store->stopAtWrite = n;
+            f->commit();
+            const bool reached = sc.store->stopped();
+            writes = sc.store->writes;
+            delete f; // killed: nothing more is written
+            bool isNew = false;
+            sc.expectOldOrNew("stop at write " + std::to_string(n), &isNew);
+            (isNew ? sawNew : sawOld) = true;
+            if (!reached) break;
+        }
+        EXPECT_GT(writes, 5);
+        EXPECT_TRUE(sawOld);
+        EXPECT_TRUE(sawNew);
     }
-    EXPECT_GT(writes, 5);
-    EXPECT_TRUE(sawOld);
-    EXPECT_TRUE(sawNew);
 }
 
 TEST(FileCommit, FailedWriteAtEveryWriteIsReportedAndLeavesOldOrNew) {
@@ -196,7 +205,7 @@ TEST(FileCommit, FailedFlushIsFatalForTheFileUntilReopened) {
         const int writes = sc.store->writes;
         EXPECT_FALSE(f->commit().ok());
         EXPECT_EQ(sc.store->writes, writes); // never retried
-        f->release(); // reports the failure; the object is gone either way
+        f->release();                        // reports the failure; the object is gone either way
         sc.store->powerLoss(PowerLoss::Torn, uint32_t(m));
         sc.expectOldOrNew("failed flush " + std::to_string(m));
     }
@@ -205,10 +214,12 @@ TEST(FileCommit, FailedFlushIsFatalForTheFileUntilReopened) {
 TEST(FileCommit, SavepointRollsBackPagesAndHeader) {
     auto s = MemStore::make();
     EngineFile* f = openMem(s);
-    for (int i = 0; i < 500; ++i) btreeInsert(*f, bs(key(i)), bs(std::string(100, char('a' + i % 7))));
+    for (int i = 0; i < 500; ++i)
+        btreeInsert(*f, bs(key(i)), bs(std::string(100, char('a' + i % 7))));
     ASSERT_TRUE(f->commit().ok());
     // Uncommitted changes before the savepoint stay; those after it go.
-    for (int i = 500; i < 600; ++i) btreeInsert(*f, bs(key(i)), bs("pre"));
+    for (int i = 500; i < 600; ++i)
+        btreeInsert(*f, bs(key(i)), bs("pre"));
     uint8_t n[4];
     ASSERT_TRUE(f->nextNumber(n).ok());
     const Model atSavepoint = contents(*f);
@@ -216,8 +227,10 @@ TEST(FileCommit, SavepointRollsBackPagesAndHeader) {
     Cursor c(*f);
     ASSERT_TRUE(c.seek(Seek::Exact, bs(key(250))));
     f->beginSavepoint();
-    for (int i = 0; i < 400; ++i) btreeErase(*f, bs(key(i)));
-    for (int i = 600; i < 1500; ++i) btreeInsert(*f, bs(key(i)), bs(std::string(300, 'z')));
+    for (int i = 0; i < 400; ++i)
+        btreeErase(*f, bs(key(i)));
+    for (int i = 600; i < 1500; ++i)
+        btreeInsert(*f, bs(key(i)), bs(std::string(300, 'z')));
     ASSERT_TRUE(f->nextNumber(n).ok());
     f->rollbackSavepoint();
     EXPECT_EQ(contents(*f), atSavepoint);
@@ -331,8 +344,8 @@ TEST(FileCommit, OneEngineFilePerPhysicalFile) {
 
 TEST(FileCommit, RealFilesOnDisk) {
     installThrowingHost();
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("twl_file_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("twl_file_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "REAL.TWL").string();
     EngineFile* f = nullptr;
@@ -345,9 +358,11 @@ TEST(FileCommit, RealFilesOnDisk) {
     ASSERT_TRUE(EngineFile::open((dir / "." / "REAL.TWL").string(), {}, &g).ok());
     EXPECT_EQ(f, g);
     ASSERT_TRUE(g->release().ok());
-    for (int i = 0; i < 3000; ++i) btreeInsert(*f, bs(key(i)), bs(std::string(size_t(i % 300), 'r')));
+    for (int i = 0; i < 3000; ++i)
+        btreeInsert(*f, bs(key(i)), bs(std::string(size_t(i % 300), 'r')));
     ASSERT_TRUE(f->commit().ok());
-    for (int i = 0; i < 3000; i += 2) btreeErase(*f, bs(key(i)));
+    for (int i = 0; i < 3000; i += 2)
+        btreeErase(*f, bs(key(i)));
     ASSERT_TRUE(f->release().ok());
     ASSERT_TRUE(EngineFile::open(path, {}, &f).ok());
     CheckReport r = checkFile(*f);
@@ -376,7 +391,8 @@ TEST(FileCommit, KilledDuringTheFirstCommitOfANewFileLeavesItEmpty) {
     for (int n = 1;; ++n) {
         auto s = MemStore::make();
         EngineFile* f = openMem(s);
-        for (int i = 0; i < 200; ++i) btreeInsert(*f, bs(key(i)), bs(std::string(200, 'n')));
+        for (int i = 0; i < 200; ++i)
+            btreeInsert(*f, bs(key(i)), bs(std::string(200, 'n')));
         s->stopAtWrite = n;
         f->commit();
         const bool reached = s->stopped();

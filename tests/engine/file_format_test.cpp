@@ -9,18 +9,26 @@ namespace {
 
 Bytes hexBytes(std::initializer_list<int> v) {
     Bytes b;
-    for (int x : v) b.push_back(uint8_t(x));
+    for (int x : v)
+        b.push_back(uint8_t(x));
     return b;
 }
 
 Bytes header(uint32_t pending, uint32_t last, uint32_t counter, uint32_t root,
              const std::array<uint32_t, 60>& first, const std::array<uint32_t, 60>& end) {
     Bytes h(512, 0);
-    h[4] = 0x00; h[5] = 0x02;
+    h[4] = 0x00;
+    h[5] = 0x02;
     putLe32(&h[6], pending);
     putLe32(&h[10], pending);
-    h[14] = 't'; h[15] = 'A'; h[16] = 'r'; h[17] = 'N';
-    h[20] = uint8_t(last >> 24); h[21] = uint8_t(last >> 16); h[22] = uint8_t(last >> 8); h[23] = uint8_t(last);
+    h[14] = 't';
+    h[15] = 'A';
+    h[16] = 'r';
+    h[17] = 'N';
+    h[20] = uint8_t(last >> 24);
+    h[21] = uint8_t(last >> 16);
+    h[22] = uint8_t(last >> 8);
+    h[23] = uint8_t(last);
     putLe32(&h[24], counter);
     putLe32(&h[28], root);
     for (int k = 0; k < 60; ++k) {
@@ -53,15 +61,17 @@ TEST(FileFormat, GoldenSmallFileWithPrefixCompression) {
     oneUnitBlocks(&first, &end);
     Bytes want = header(768, 2, 2, 0, first, end);
     // Page at unit 0 (byte 512): 4 entries, plain (the run coding would not save a unit).
-    Bytes page = hexBytes({0x00, 0x02, 0x00, 0x00, 0x2F, 0x00, 0x2F, 0x00, 0x36, 0x00, 0x04, 0x00, 0x00,
-                           0xC0, 0x00, 0x00, 0x00, 0x00,                                 // minimum
-                           0xC0, 0x05, 0x00, 0x02, 0x00, 'K', '1', 'a', 'b', 'c',        // K1 abc
-                           0x01, '2', 'a', 'b', 'c',                                     // K2 abc, shares "K"
-                           0xC2, 0x0B, 0x00, 0x03, 0x00, '2', 'z', 'z', 'z', 'z', 'z', 'z', 'z', 'z'});
+    Bytes page = hexBytes({0x00, 0x02, 0x00, 0x00, 0x2F, 0x00, 0x2F, 0x00, 0x36, 0x00,
+                           0x04, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00,            // minimum
+                           0xC0, 0x05, 0x00, 0x02, 0x00, 'K',  '1',  'a',  'b',  'c', // K1 abc
+                           0x01, '2',  'a',  'b',  'c', // K2 abc, shares "K"
+                           0xC2, 0x0B, 0x00, 0x03, 0x00, '2',  'z',  'z',  'z',  'z',
+                           'z',  'z',  'z',  'z'});
     page.resize(256, 0xB0);
     want.insert(want.end(), page.begin(), page.end());
     ASSERT_EQ(s->bytes.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(s->bytes[i], want[i]) << "byte " << i;
+    for (size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(s->bytes[i], want[i]) << "byte " << i;
 }
 
 TEST(FileFormat, GoldenRunLengthCompressedPage) {
@@ -73,14 +83,75 @@ TEST(FileFormat, GoldenRunLengthCompressedPage) {
     oneUnitBlocks(&first, &end);
     Bytes want = header(768, 0, 2, 0, first, end);
     // stored 28, uncompressed 324 (2 units plain, 1 unit coded), estimate 324.
-    Bytes page = hexBytes({0x00, 0x02, 0x00, 0x00, 0x1C, 0x00, 0x44, 0x01, 0x44, 0x01, 0x02, 0x00, 0x00,
-                           0x02, 0xC0, 0x00, 0x03,                         // C0 00, then 00 three more times
-                           0x07, 0xC0, 0x2D, 0x01, 0x01, 0x00, 'R', 'z',   // up to the run's first z
-                           0xAB, 0x02,                                     // 299 more z
-                           0x00});                                         // trailing run: literal 0
+    Bytes page =
+        hexBytes({0x00, 0x02, 0x00, 0x00, 0x1C, 0x00, 0x44, 0x01, 0x44,
+                  0x01, 0x02, 0x00, 0x00, 0x02, 0xC0, 0x00, 0x03, // C0 00, then 00 three more times
+                  0x07, 0xC0, 0x2D, 0x01, 0x01, 0x00, 'R',  'z',  // up to the run's first z
+                  0xAB, 0x02,                                     // 299 more z
+                  0x00});                                         // trailing run: literal 0
     page.resize(256, 0xB0);
     want.insert(want.end(), page.begin(), page.end());
     ASSERT_EQ(s->bytes, want);
+}
+
+// Data without runs: adjacent bytes always differ, so pages stay uncoded.
+std::string pattern(int i) {
+    std::string d(4990, 0);
+    for (size_t j = 0; j < d.size(); ++j) d[j] = char(0x20 + (j + size_t(i)) % 90);
+    return d;
+}
+
+void append(Bytes* b, std::initializer_list<int> v) {
+    for (int x : v) b->push_back(uint8_t(x));
+}
+void append(Bytes* b, const std::string& s) { b->insert(b->end(), s.begin(), s.end()); }
+
+// Four entries of 4992 bytes overflow the root leaf (estimate 20006): the
+// root keeps its address and becomes the index page over two leaves. Placing
+// (right leaf, left leaf, root, in that order) puts both leaves in class 40
+// at units 40 and 80 and the root in class 1 at unit 0.
+TEST(FileFormat, GoldenSplitRootWithIndexPage) {
+    auto s = MemStore::make();
+    EngineFile* f = openMem(s);
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(btreeInsert(*f, bs("K" + std::to_string(i)), bs(pattern(i))));
+    ASSERT_TRUE(f->release().ok());
+
+    std::array<uint32_t, 60> first{}, end{};
+    end[1] = 1;
+    for (int k = 2; k <= 39; ++k) first[k] = end[k] = 1;
+    first[40] = 40;
+    end[40] = 120;
+    for (int k = 41; k <= 59; ++k) first[k] = end[k] = 120;
+    Bytes want = header(512 + 120 * 256, 0, 2, 0, first, end);
+
+    Bytes root = hexBytes({0x00, 0x02, 0x00, 0x00, 0x21, 0x00, 0x21, 0x00, 0x21, 0x00, 0x02, 0x00, 0x01,
+                           0x28, 0x00, 0x00, 0x00, 0x50, 0x00, 0x00, 0x00, // children 40, 80
+                           0xC0, 0x00, 0x00, 0x00, 0x00,                   // "" -> 40
+                           0xC0, 0x02, 0x00, 0x02, 0x00, 'K', '3'});       // "K3" -> 80
+    root.resize(256, 0xB0);
+    want.insert(want.end(), root.begin(), root.end());
+    want.resize(512 + 40 * 256, 0); // units 1..39: the gap the placing leaves
+
+    Bytes left = hexBytes({0x00, 0x2A, 0x00, 0x00, 0x17, 0x27, 0x17, 0x27, 0x1C, 0x27, 0x03, 0x00, 0x00,
+                           0xC0, 0x00, 0x00, 0x00, 0x00});
+    append(&left, {0xC0, 0x80, 0x13, 0x02, 0x00, 'K', '1'});
+    append(&left, pattern(1));
+    append(&left, {0x01, '2'}); // shares the "K"
+    append(&left, pattern(2));
+    left.resize(40 * 256, 0xB0);
+    want.insert(want.end(), left.begin(), left.end());
+
+    Bytes right = hexBytes({0x00, 0x52, 0x00, 0x00, 0x12, 0x27, 0x12, 0x27, 0x17, 0x27, 0x02, 0x00, 0x00});
+    append(&right, {0xC0, 0x80, 0x13, 0x02, 0x00, 'K', '3'});
+    append(&right, pattern(3));
+    append(&right, {0x01, '4'});
+    append(&right, pattern(4));
+    right.resize(40 * 256, 0xB0);
+    want.insert(want.end(), right.begin(), right.end());
+
+    ASSERT_EQ(s->bytes.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(s->bytes[i], want[i]) << "byte " << i;
 }
 
 struct RleCase {
@@ -94,7 +165,8 @@ TEST(FileFormat, RunLengthCases) {
         {"no run", hexBytes({1, 2, 3, 4, 5}), {}},
         {"run of 3 stays plain", hexBytes({1, 7, 7, 7, 2}), {}},
         {"run of 4", hexBytes({1, 7, 7, 7, 7, 2}), hexBytes({2, 1, 7, 3, 1, 2})},
-        {"trailing run ends with literal 0", hexBytes({5, 9, 9, 9, 9, 9}), hexBytes({2, 5, 9, 4, 0})},
+        {"trailing run ends with literal 0", hexBytes({5, 9, 9, 9, 9, 9}),
+         hexBytes({2, 5, 9, 4, 0})},
         {"leading run", hexBytes({9, 9, 9, 9, 1}), hexBytes({1, 9, 3, 1, 1})},
         {"two runs", hexBytes({4, 4, 4, 4, 6, 6, 6, 6}), hexBytes({1, 4, 3, 1, 6, 3, 0})},
     };
@@ -112,9 +184,9 @@ TEST(FileFormat, RunLengthCases) {
     EXPECT_EQ(z, hexBytes({1, 0x55, 0xC7, 0x01, 0}));
     // Malformed streams are refused, never over-read.
     Bytes out;
-    EXPECT_FALSE(rleDecompress(hexBytes({5, 1, 2}), 5, &out));           // literal past the stream
-    EXPECT_FALSE(rleDecompress(hexBytes({1, 1, 0x7F}), 5, &out));        // repeat past the size
-    EXPECT_FALSE(rleDecompress(hexBytes({0, 3}), 3, &out));              // repeat with no byte
+    EXPECT_FALSE(rleDecompress(hexBytes({5, 1, 2}), 5, &out));    // literal past the stream
+    EXPECT_FALSE(rleDecompress(hexBytes({1, 1, 0x7F}), 5, &out)); // repeat past the size
+    EXPECT_FALSE(rleDecompress(hexBytes({0, 3}), 3, &out));       // repeat with no byte
     EXPECT_FALSE(rleDecompress(hexBytes({0x80, 0x80, 0x80, 0x80, 0x80}), 3, &out));
 }
 
@@ -146,10 +218,8 @@ TEST(FileFormat, HeaderChecksAtOpen) {
     Bytes badBlocks = good;
     putLe32(&badBlocks[32 + 8], 5); // first[2] = 5 > end[2] = 0
     const std::vector<Case> cases = {
-        {"empty file is a new file", {}, 0},
-        {"short file", Bytes(100, 1), TWL_ENOTTWL},
-        {"wrong signature", badSig, TWL_ENOTTWL},
-        {"blocks not ascending", badBlocks, TWL_ENOTTWL},
+        {"empty file is a new file", {}, 0},      {"short file", Bytes(100, 1), TWL_ENOTTWL},
+        {"wrong signature", badSig, TWL_ENOTTWL}, {"blocks not ascending", badBlocks, TWL_ENOTTWL},
         {"valid empty header", good, 0},
     };
     for (const Case& c : cases) {
@@ -178,7 +248,8 @@ TEST(FileFormat, CipherRoundTripAndWrongPassword) {
     const std::string pw = "Owner";
     CipherKey k = deriveKey(bs(pw));
     Bytes block(128);
-    for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(i * 7);
     Bytes enc = block;
     encipher(k, enc.data(), enc.size());
     EXPECT_NE(enc, block);
@@ -228,7 +299,8 @@ TEST(FileFormat, CorruptPagesEndInAnErrorOrTheFatalStop) {
         const int flips = 1 + int(rng() % 4);
         for (int i = 0; i < flips; ++i) {
             // Pages mostly; every fifth round the header's numbers (root, blocks, pending range).
-            const size_t at = round % 5 == 0 ? 6 + rng() % 506 : 512 + rng() % (s->bytes.size() - 512);
+            const size_t at =
+                round % 5 == 0 ? 6 + rng() % 506 : 512 + rng() % (s->bytes.size() - 512);
             if (at >= 14 && at < 18) continue;
             s->bytes[at] = uint8_t(rng());
         }
@@ -239,8 +311,10 @@ TEST(FileFormat, CorruptPagesEndInAnErrorOrTheFatalStop) {
             if (!r.ok()) ++faults;
             Cursor c(*f);
             int n = 0;
-            for (bool ok = c.first(); ok && n < 5000; ok = c.next()) ++n;
-            for (int i = 0; i < 50; ++i) btreeInsert(*f, bs("new" + std::to_string(i)), bs("v"));
+            for (bool ok = c.first(); ok && n < 5000; ok = c.next())
+                ++n;
+            for (int i = 0; i < 50; ++i)
+                btreeInsert(*f, bs("new" + std::to_string(i)), bs("v"));
             f->commit();
         } catch (const FatalStop&) {
             ++stops;

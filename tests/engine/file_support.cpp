@@ -3,7 +3,9 @@
 namespace twl::test {
 
 namespace {
-[[noreturn]] void throwingFatal(void*, int code, const char* text) { throw FatalStop(code, text); }
+[[noreturn]] void throwingFatal(void*, int code, const char* text) {
+    throw FatalStop(code, text);
+}
 } // namespace
 
 void installThrowingHost() {

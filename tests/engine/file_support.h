@@ -24,7 +24,9 @@ void installThrowingHost();
 inline ByteSpan bs(const std::string& s) {
     return ByteSpan(reinterpret_cast<const uint8_t*>(s.data()), s.size());
 }
-inline std::string str(ByteSpan b) { return std::string(b.begin(), b.end()); }
+inline std::string str(ByteSpan b) {
+    return std::string(b.begin(), b.end());
+}
 
 // Opens a memory file (fresh EngineFile over the store); fails the test on error.
 EngineFile* openMem(const std::shared_ptr<MemStore>& s, OpenOptions opt = {});

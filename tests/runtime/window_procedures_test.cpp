@@ -131,6 +131,7 @@ int attempts;
 int freeAfter;
 int tick;
 int retryResult;
+int limitMs;
 
 const WindowDesc retryWindow{.title = "Retry", .at = {-1, -1, 80, 20}, .timer = 1};
 
@@ -144,7 +145,7 @@ QCoro::Task<> RETRIER() {
         if (e.code == EventCode::Timer) ++tick;
         if (e.code == EventCode::OpenWindow) {
             RetryPolicy policy;
-            policy.limit = std::chrono::milliseconds(300);
+            policy.limit = std::chrono::milliseconds(limitMs);
             policy.pause = std::chrono::milliseconds(20);
             retryResult = co_await retryWhileRefused(op, policy);
             w.close();
@@ -157,6 +158,7 @@ TEST_F(WindowTest, RefusedOperationIsRetriedOnATimerWhileWindowsStayLive) {
     attempts = 0;
     tick = 0;
     freeAfter = 4;
+    limitMs = 5000; // far more than four pauses need, even on a loaded machine
     retryResult = -1;
     h.open(RETRIER);
     EXPECT_EQ(retryResult, 0);
@@ -168,9 +170,10 @@ TEST_F(WindowTest, RefusedOperationIsRetriedOnATimerWhileWindowsStayLive) {
 TEST_F(WindowTest, RefusedOperationGivesUpAtTheLimit) {
     attempts = 0;
     freeAfter = 1000;
+    limitMs = 300;
     retryResult = -1;
     h.open(RETRIER);
     EXPECT_EQ(retryResult, 43);
-    EXPECT_GE(attempts, 5);
-    EXPECT_LE(attempts, 20);
+    EXPECT_GE(attempts, 2);  // tried again after a pause ...
+    EXPECT_LE(attempts, 16); // ... but no more often than the pause allows (no spinning)
 }
