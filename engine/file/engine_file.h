@@ -17,7 +17,18 @@
 //     (flushed before that header was written) holding a complete newer
 //     header and every page that differs from the committed ones.
 //  2. Page images are built only after the last address change of a commit.
-//  3. Dirty pages are never evicted; clean pages are trimmed by the age rule.
+//  3. Dirty pages are never evicted; clean pages are trimmed by the age rule
+//     (before a page is read, and after every commit). Pages a commit wrote
+//     stay cached as clean pages: their content is what the disk holds.
+//  4. Temporary addresses of new pages count down from -2 (-1 would read as
+//     the empty root 0xFFFFFFFF); slots of emptied pages are freed at the
+//     next commit, before placing.
+//
+// Typical use by the table layer, per operation:
+//   beginAccess() [check]; switchToWriter() [check, writing ops];
+//   beginSavepoint(); ... btreeInsert / btreeErase / nextNumber ...;
+//   on failure rollbackSavepoint(), else releaseSavepoint(); endAccess()
+//   [commits; its error becomes the operation's error when that succeeded].
 //
 // Commit of one file (commit() = phase1() + phase2()):
 //   phase1: place + compact + build images; write pages beyond the old end
@@ -304,6 +315,7 @@ private:
     FileHeader committed_{}; // as on disk (nothing pending)
     bool hdrDirty_ = false;
     bool haveHeader_ = false;
+    bool diskEmpty_ = false; // the file holds no header yet (0 bytes)
     bool access_ = false;
     int failed_ = 0;
 
