@@ -50,6 +50,9 @@ public:
     // Drops every lock (before the file's Io goes away).
     void close();
 
+    // The file owns this policy from now on: it goes with the file.
+    void adopt() { adopted_ = true; }
+
     // The policy serving `f` once it has begun access (null before, or for
     // files without one). Transactions end the access they kept through it.
     static SharingPolicy* of(const EngineFile* f);
@@ -57,6 +60,7 @@ public:
 private:
     Status ensureOpen(EngineFile& f);
     const EngineFile* file_ = nullptr;
+    bool adopted_ = false;
 
     OpenMode mode_;
     uint32_t seed_;

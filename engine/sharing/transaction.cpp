@@ -146,7 +146,9 @@ Verdict markerVerdict(ByteSpan marker, uint32_t pendingCounter, const std::strin
     return found ? Verdict::Back : Verdict::Forward;
 }
 
-void setControlOpener(ControlOpener o) { opener() = std::move(o); }
+void setControlOpener(ControlOpener o) {
+    opener() = std::move(o);
+}
 
 std::string controlPathFor(const std::string& controlName, const std::string& folder) {
     std::string path = mapDosName(controlName, folder);
