@@ -285,6 +285,13 @@ void Harness::doubleClick(int control, int row) {
     }
 }
 
+void Harness::rightClick(int control, int row) {
+    if (Control* c = usableControl(control)) {
+        if (!c->userRightClick(row)) fail(QString("control %1 takes no right click").arg(control));
+        settle();
+    }
+}
+
 void Harness::mark(int control, std::vector<int> rows) {
     if (Control* c = usableControl(control)) {
         if (!c->userMark(rows)) fail(QString("control %1 cannot mark rows").arg(control));
@@ -367,6 +374,10 @@ QString Harness::cell(int control, int row, int column) const {
 int Harness::choice(int control) const {
     Window* win = w();
     return win ? win->choice(control) : 0;
+}
+int Harness::focused() const {
+    Window* win = w();
+    return win ? win->focused() : 0;
 }
 QString Harness::status(int zone) const {
     Window* win = w();

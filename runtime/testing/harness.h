@@ -56,6 +56,7 @@ public:
     void choose(int control, int row); // list row, drop item or tab, as a user would
     void choose(int control, const QString& item);
     void doubleClick(int control, int row);
+    void rightClick(int control, int row = 0);     // list: on that row (0: where the pointer is)
     void mark(int control, std::vector<int> rows); // Multi list: mark these rows
     void press(int key, int control = 0);          // key to a control (0: the focused widget)
     void wheel(int control, int notches);          // positive: away from the user (up)
@@ -70,6 +71,7 @@ public:
     int rows(int control) const;
     QString cell(int control, int row, int column = 1) const;
     int choice(int control) const;
+    int focused() const; // control of the target window that has the focus, 0 none
     QString status(int zone) const;
     QString title() const;
     int beeps() const; // beeps since the harness began

@@ -209,6 +209,11 @@ TEST_F(WindowTest, ListShowsFormatColumnsAndReportsSelections) {
     h.press(Qt::Key_Insert, 1);
     ASSERT_FALSE(of(EventCode::AlertKey).empty());
     EXPECT_EQ(of(EventCode::AlertKey).back().control, 1);
+    h.w()->alert(1, MouseRight);
+    h.rightClick(1, 2);
+    EXPECT_EQ(of(EventCode::AlertKey).back().key, MouseRight);
+    EXPECT_EQ(h.choice(1), 2); // the row under the pointer is selected first
+    EXPECT_EQ(h.focused(), 1);
     // Typed characters go to the program (its locator), and the row stays where it was.
     h.choose(1, 1);
     h.typeKeys(1, "r");
@@ -273,7 +278,11 @@ const WindowDesc frameWindow{
         {.number = 3, .kind = ControlKind::Separator, .parent = 1},
         {.number = 4, .kind = ControlKind::Item, .text = "E&xit", .parent = 1},
         {.number = 5, .kind = ControlKind::Item, .text = "Ca&lendars"},
-        {.number = 10, .kind = ControlKind::Toolbar, .at = {0, 0, 298, 14}},
+        {.number = 10,
+         .kind = ControlKind::Toolbar,
+         .at = {0, 0, 298, 14},
+         .font = "Small Fonts",
+         .fontSize = 7},
         {.number = 11,
          .kind = ControlKind::Button,
          .at = {2, 1, 12, 12},
@@ -303,6 +312,9 @@ TEST_F(WindowTest, MenuItemsToolbarButtonsAndStatusZones) {
     EXPECT_EQ(of(EventCode::Accepted).back().control, 11);
     EXPECT_EQ(w->widget(11)->toolTip(), "Add a new booking");
     EXPECT_TRUE(qobject_cast<QToolButton*>(w->widget(11)));
+    // Toolbar buttons are placed in the toolbar's own font.
+    EXPECT_EQ(w->widget(11)->x(), DialogUnits(windowFont("Small Fonts", 7)).x(2));
+    EXPECT_EQ(w->widget(11)->width(), DialogUnits(windowFont("Small Fonts", 7)).x(12));
     // Zone 1: the hovered item's text.
     bar->actions()[0]->menu()->actions()[0]->hover();
     EXPECT_EQ(h.status(1), "Setup Printer");

@@ -28,11 +28,21 @@ WindowDesc buttons(QString title) {
         }};
 }
 
+QCoro::Task<> LAST() {
+    Window w(buttons("Last words"));
+    while (auto e = co_await w.accept()) {
+    }
+    trail.push_back("last words ended");
+}
+
 QCoro::Task<> CHILD() {
     Window w(buttons("Child"));
     trail.push_back("child opened");
     while (auto e = co_await w.accept()) {
-        if (e.code == EventCode::CloseDown) trail.push_back("child close down");
+        if (e.code == EventCode::CloseDown) {
+            trail.push_back("child close down");
+            co_await call(LAST); // a window opened while closing down closes as well
+        }
         if (e.code != EventCode::Accepted) continue;
         if (e.control == THROW) throw std::runtime_error("child failed");
         if (e.control == HALT) haltProgram("Invalid File!");
@@ -101,6 +111,7 @@ TEST_F(WindowTest, CloseDownClosesEveryWindowThroughItsCloseDownEvent) {
     h.closeDown();
     EXPECT_EQ(h.windowCount(), 0);
     EXPECT_EQ(std::count(trail.begin(), trail.end(), "child close down"), 2);
+    EXPECT_EQ(std::count(trail.begin(), trail.end(), "last words ended"), 2);
     EXPECT_EQ(liveProcedures(), 0);
 }
 

@@ -307,6 +307,17 @@ public:
         emit tree->itemDoubleClicked(tree->topLevelItem(row - 1), 0);
         return true;
     }
+    bool userRightClick(int row) override {
+        QPoint at(2, 2);
+        if (row > 0) {
+            QTreeWidgetItem* it = tree->topLevelItem(row - 1);
+            if (!it) return false;
+            at = tree->visualItemRect(it).center();
+        }
+        tree->setFocus(Qt::MouseFocusReason);
+        emit tree->customContextMenuRequested(at);
+        return true;
+    }
     bool userMark(const std::vector<int>& rows) override {
         tree->clearSelection();
         for (int r : rows)

@@ -4,6 +4,7 @@
 #include "runtime/window/help.h"
 #include "runtime/window/icons.h"
 #include "runtime/window/impl/scheduler_p.h"
+#include "runtime/window/procedure.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -49,6 +51,14 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override {
         // A new press may reuse the address of the last one (events on the stack).
         if (e->type() == QEvent::KeyRelease) seen_ = nullptr;
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() == Qt::RightButton)
+                setLastKey(MouseRight);
+            else if (m->button() == Qt::LeftButton)
+                setLastKey(e->type() == QEvent::MouseButtonDblClick ? MouseLeft2 : MouseLeft);
+            return false;
+        }
         if (e->type() != QEvent::KeyPress || e == seen_) return false;
         seen_ = e;
         auto* k = static_cast<QKeyEvent*>(e);
@@ -210,6 +220,8 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
     registry().push_back(this);
     currentSlot() = this;
     post({{EventCode::OpenWindow}, std::nullopt});
+    // A window opened while the program closes down (say, by a close-down handler) closes too.
+    if (closingDown()) post({{EventCode::CloseDown}, std::nullopt});
 }
 
 WindowImpl::~WindowImpl() {
@@ -236,6 +248,9 @@ void WindowImpl::widgetsGone() {
     canvas = nullptr;
     statusBar = nullptr;
     zones.clear();
+    // The procedure must not wait for events that can no longer come: its accept() ends.
+    if (state == State::Open) state = State::ClosePending;
+    scheduleResume();
 }
 
 Control* WindowImpl::control(int n) const {

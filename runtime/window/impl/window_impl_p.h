@@ -69,6 +69,7 @@ public:
     virtual bool userClick() { return false; }
     virtual bool userChoose(int /*row*/) { return false; }
     virtual bool userDoubleClick(int /*row*/) { return false; }
+    virtual bool userRightClick(int /*row*/) { return false; }
     virtual bool userMark(const std::vector<int>&) { return false; }
     virtual bool userWheel(int /*notches*/) { return false; }
     virtual bool userDrag(int /*position*/) { return false; }
@@ -151,6 +152,7 @@ public:
     QMenu* menuFor(int parent); // menu of a Menu control, nullptr: menu bar
     QToolBar* toolbarOf(int parent);
     QWidget* toolbarCanvas(int parent);
+    const DialogUnits& unitsFor(int parent) const; // a toolbar's own font measures its buttons
     void widgetsGone();
 
     static std::vector<WindowImpl*>& registry();
