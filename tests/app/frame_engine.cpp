@@ -2,6 +2,7 @@
 // files hold some reference data already.
 #include "core/dict/files.h"
 #include "core/frame/mainframe.h"
+#include "core/request.h"
 #include "core/resources.h"
 #include "core/usecounts.h"
 #include "runtime/datetime.h"
@@ -172,4 +173,37 @@ TEST_F(FrameEngineTest, ExitClosesTheFilesSoTheyReopen) {
     EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
     EXPECT_EQ(rt::RecordCount(CLIENT), 1);
     rt::Close(CLIENT);
+}
+
+TEST_F(FrameEngineTest, AddAClientCallsTheFormToInsertAndClearsTheCodesAfterwards) {
+    h.open(MAIN);
+    Window* frame = h.window("Velmoran 1.0");
+    ASSERT_NE(frame, nullptr);
+    h.target(frame);
+    h.click(frameItemControl(4, 1)); // &Clients > &Add a Client
+    Window* form = h.window("UPDATECLIENT$FORMWINDOW");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(h.text(frameItemControl(4, 1)), "Add a Client");
+    h.target(form);
+    h.closeBox(); // unchanged: it closes at once, answering "cancelled"
+    EXPECT_EQ(h.window("UPDATECLIENT$FORMWINDOW"), nullptr);
+    EXPECT_EQ(RequestCode, 0);
+    EXPECT_EQ(ResponseCode, 0);
+    EXPECT_EQ(UseCount.CLIENT, 1); // the frame's own share again
+}
+
+TEST_F(FrameEngineTest, BrowseClientsStartsAnIndependentWindow) {
+    h.open(MAIN);
+    Window* frame = h.window("Velmoran 1.0");
+    ASSERT_NE(frame, nullptr);
+    h.target(frame);
+    h.click(frameItemControl(4, 2)); // &Clients > &Browse Clients
+    Window* list = h.window("BROWSECLIENT$BROWSEWINDOW");
+    ASSERT_NE(list, nullptr);
+    h.target(list);
+    EXPECT_EQ(h.rows(1), 1); // "No Client"
+    // The frame stays usable beside it: a second list opens from it.
+    h.target(frame);
+    h.click(frameItemControl(4, 2));
+    EXPECT_EQ(h.windowCount(), 3);
 }
