@@ -1,6 +1,8 @@
 // The test harness: real windows, driven the way a user would, settled after each input.
 #include "runtime/testing/harness.h"
 
+#include "runtime/halt.h"
+#include "runtime/text.h"
 #include "runtime/window/file_dialog.h"
 #include "runtime/window/help.h"
 #include "runtime/window/impl/scheduler_p.h"
@@ -62,6 +64,8 @@ Harness::Harness() {
     });
     setHaltPresenter([this](QString text) { return recordHalt(this, std::move(text)); });
     setEscapeReporter([this](const QString& what) { escapes.push_back(what); });
+    previousHaltHook_ =
+        rt::setHaltHook([](const std::string& text) { haltProgram(rt::fromAnsi(text)); });
 }
 
 Harness::~Harness() {
@@ -71,6 +75,7 @@ Harness::~Harness() {
     setFileResponder({});
     setHaltPresenter({});
     setEscapeReporter({});
+    rt::setHaltHook(std::move(previousHaltHook_));
 }
 
 void Harness::fail(const QString& why) {
@@ -108,6 +113,20 @@ void Harness::wait(int ms) {
         QThread::msleep(2);
     }
     settle();
+}
+
+bool Harness::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) {
+            fail(QString("the awaited state did not come within %1 ms").arg(timeoutMs));
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return settle();
 }
 
 void Harness::open(Procedure proc, int stackSize) {

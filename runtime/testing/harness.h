@@ -10,7 +10,8 @@
 // and returns when the program has settled: every procedure waits for its next event (or a
 // message box, timer or called window) and nothing it scheduled is pending. Message boxes
 // never appear: they are recorded in `messages` and answered from `answer()` (else with their
-// default button). A halt is recorded in `haltText` instead of showing its window.
+// default button). A halt (haltProgram, or the services' rt::halt) is recorded in `haltText`
+// instead of showing its window, and closes every window as in the program.
 #pragma once
 
 #include "runtime/window/message.h"
@@ -41,6 +42,7 @@ public:
     bool settle(int timeoutMs = 5000); // false when the program did not settle in time
     void closeDown();                  // CloseDown to every window, settle
     void wait(int ms);                 // let timers run (clock tests)
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000); // fails on time-out
 
     // ---- windows ------------------------------------------------------------------------
     Window* top() const; // newest open window, nullptr when none
@@ -104,6 +106,7 @@ private:
     Window* target_ = nullptr;
     std::deque<int> answers_, popupAnswers_;
     std::deque<QString> fileAnswers_;
+    std::function<void(const std::string&)> previousHaltHook_;
     int beepsAtStart_ = 0;
     QStringList before_;
 };

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QTimer>
 
 namespace vel {
 
@@ -61,6 +62,7 @@ QCoro::Task<> own(Procedure proc, bool isMain) {
             qCritical("A window procedure ended with an unknown exception");
     }
     if (halted) {
+        WindowImpl::currentSlot() = nullptr; // the closing text is for the whole program
         if (!closing) {
             exitCode = halted->exitCode;
             if (haltPresenter)
@@ -134,6 +136,15 @@ void setEscapeReporter(EscapeReporter r) {
 }
 
 void closeDownAll() {
+    if (!closing && programRunning) {
+        // Every runtime wait ends at the close-down; a procedure stuck on anything else must
+        // not keep the program alive for ever.
+        QTimer::singleShot(5000, QCoreApplication::instance(), [] {
+            if (!programRunning || live == 0) return;
+            qWarning("%d window procedure(s) did not end at the close-down", live);
+            QCoreApplication::exit(exitCode);
+        });
+    }
     closing = true;
     detail::dismissDialogs();
     closeHelp();

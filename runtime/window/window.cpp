@@ -201,7 +201,6 @@ void Window::create(const ControlDesc& desc) {
     d_->addControl(desc);
     d_->order.erase(std::remove(d_->order.begin(), d_->order.end(), desc.number), d_->order.end());
     d_->order.push_back(desc.number);
-    if (d_->shown) d_->refreshStates();
 }
 void Window::destroy(int control, int last) {
     if (last <= control) last = control;

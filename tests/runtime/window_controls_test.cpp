@@ -45,6 +45,7 @@ qint32 weekend;
 qint32 height;
 QString scanText;
 qint32 tab;
+qint32 startTime;
 
 const WindowDesc choices{.title = "Choices",
                          .at = {-1, -1, 220, 120},
@@ -90,6 +91,14 @@ const WindowDesc choices{.title = "Choices",
                               .picture = "@n3",
                               .use = Binding(&height),
                               .items = "6|8|10"},
+                             {.number = 8,
+                              .kind = ControlKind::Spin,
+                              .at = {110, 80, 50, 12},
+                              .picture = "@T3B",
+                              .use = Binding(&startTime),
+                              .low = 1,
+                              .high = 8640000,
+                              .step = 60000},
                          }};
 
 } // namespace
@@ -134,6 +143,22 @@ TEST_F(WindowTest, CheckSpinAndDropListWriteTheirVariables) {
     EXPECT_EQ(scanText, "Mixed");
     h.type(7, "14");
     EXPECT_EQ(height, 14);
+    h.choose(7, "10");
+    EXPECT_EQ(height, 10);
+}
+
+TEST_F(WindowTest, SpinBoxStepsAndReadsThroughItsTimePicture) {
+    startTime = 2880001; // 08:00
+    begin(choices);
+    h.open(RECORDER);
+    EXPECT_EQ(h.text(8), "08:00AM");
+    h.press(Qt::Key_Up, 8); // ten minutes
+    EXPECT_EQ(h.text(8), "08:10AM");
+    h.type(8, "2:30pm");
+    EXPECT_EQ(startTime, 14 * 360000 + 30 * 6000 + 1);
+    h.type(8, ""); // blank is 0: below the range, refused
+    EXPECT_EQ(h.text(8), "02:30PM");
+    EXPECT_EQ(startTime, 14 * 360000 + 30 * 6000 + 1);
 }
 
 namespace {
@@ -357,6 +382,13 @@ TEST_F(WindowTest, ControlsAreCreatedHiddenDisabledMovedAndDestroyedByNumber) {
     EXPECT_EQ(w->widget(101)->x(), DialogUnits(windowFont("MS Sans Serif", 8)).x(50));
     h.click(103);
     EXPECT_EQ(of(EventCode::Accepted).back().control, 103);
+    // A page image fills its rectangle in proportion.
+    w->create({.number = 17, .kind = ControlKind::Image, .at = {10, 40, 100, 100}});
+    QImage page(850, 1100, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    w->setImage(17, page);
+    const QImage shown = w->widget(17)->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::white));
     w->destroy(101, 105);
     EXPECT_FALSE(w->has(103));
     EXPECT_TRUE(w->widget()->findChildren<QWidget*>().size() > 0);

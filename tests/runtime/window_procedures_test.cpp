@@ -2,6 +2,7 @@
 // independent window after the caller's event; one owner awaits both and sees what escapes.
 #include "runtime/testing/window_test.h"
 
+#include "runtime/halt.h"
 #include "runtime/window/cursor.h"
 #include "runtime/window/retry.h"
 
@@ -46,6 +47,7 @@ QCoro::Task<> CHILD() {
         if (e.code != EventCode::Accepted) continue;
         if (e.control == THROW) throw std::runtime_error("child failed");
         if (e.control == HALT) haltProgram("Invalid File!");
+        if (e.control == CALL) rt::halt("Disk Error"); // the services' own stop
     }
     trail.push_back("child ended");
 }
@@ -135,6 +137,28 @@ TEST_F(WindowTest, HaltInACalledProcedureShowsItsTextAndClosesEverything) {
     EXPECT_EQ(h.windowCount(), 0);
     // Nothing after the halt ran in the caller.
     EXPECT_EQ(std::count(trail.begin(), trail.end(), "called returned"), 0);
+}
+
+TEST_F(WindowTest, ServicesHaltEndsTheProgramLikeAProceduresHalt) {
+    trail.clear();
+    h.open(PARENT);
+    h.click(START);
+    h.target(h.window("Child"));
+    h.click(CALL); // the child stops the program through rt::halt
+    ASSERT_TRUE(h.haltText.has_value());
+    EXPECT_EQ(*h.haltText, "Disk Error");
+    EXPECT_EQ(h.windowCount(), 0);
+}
+
+TEST_F(WindowTest, TheDefaultHaltShowsItsClosingTextInAMessageBox) {
+    setHaltPresenter({});
+    trail.clear();
+    h.open(CHILD);
+    h.click(HALT);
+    ASSERT_EQ(h.messages.size(), 1u);
+    EXPECT_EQ(h.messages[0].text, "Invalid File!");
+    EXPECT_EQ(h.messages[0].buttons, Button::Ok);
+    EXPECT_EQ(h.windowCount(), 0);
 }
 
 namespace {

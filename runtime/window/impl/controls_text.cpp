@@ -40,6 +40,8 @@ public:
                     break;
                 }
             }
+            // Without a control to focus the '&' would show as it is.
+            if (!label->buddy()) label->setText(withoutMnemonic(desc.text));
         }
     }
     QString shownText() const override {

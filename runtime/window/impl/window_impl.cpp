@@ -277,9 +277,10 @@ void WindowImpl::addControl(const ControlDesc& d) {
     raw->applyFont();
     raw->applyColors();
     if (!d.tip.isEmpty()) raw->setTip(d.tip);
-    if (shown) {
+    if (shown) { // created at run time: only this control's state is new
         raw->display();
-        refreshStates();
+        raw->setVisibleState(effectiveVisible(*raw));
+        raw->setEnabledState(effectiveEnabled(*raw));
     }
 }
 
