@@ -11,6 +11,7 @@
 #include "runtime/text.h"
 
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -206,4 +207,36 @@ TEST_F(FrameEngineTest, BrowseClientsStartsAnIndependentWindow) {
     h.target(frame);
     h.click(frameItemControl(4, 2));
     EXPECT_EQ(h.windowCount(), 3);
+}
+
+TEST_F(FrameEngineTest, MasterFileOfAnotherLayoutOrNoEngineFileEndsTheProgram) {
+    struct Case {
+        const char* what;
+        const char* title;
+        const char* halt;
+    };
+    for (Case c : {Case{"layout", "Invalid File", "Invalid File!"},
+                   Case{"garbage", "File Access Error", "Disk Error"}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "CLIENT.TWL");
+        if (std::string(c.what) == "layout") {
+            // A real engine file whose table was declared as GROUP's.
+            makeFile(GROUP);
+            rt::Close(GROUP);
+            fs::rename(dir / "GROUP.TWL", dir / "CLIENT.TWL");
+        } else {
+            std::ofstream(dir / "CLIENT.TWL") << std::string(3000, 'x');
+        }
+        h.messages.clear();
+        h.haltText.reset();
+        h.open(MAIN);
+        EXPECT_EQ(h.window("Velmoran 1.0"), nullptr);
+        ASSERT_EQ(h.messages.size(), 1u);
+        EXPECT_EQ(h.messages[0].title, c.title);
+        EXPECT_TRUE(h.messages[0].text.contains("CLIENT")) << h.messages[0].text.toStdString();
+        EXPECT_EQ(h.haltText, QString(c.halt));
+        h.closeDown();
+        vel::detail::resetAfterCloseDown();
+        UseCount = FileUseCounts{};
+    }
 }

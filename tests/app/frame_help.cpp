@@ -97,4 +97,8 @@ TEST_F(FrameHelpMenu, HelpMenuOpensContentsIndexAndTheGuideToHelp) {
     h.click(frameItemControl(help, 3));
     EXPECT_EQ(helpAnchorShown(), "HOW_TO_USE_HELP");
     closeHelp();
+    h.settle();
+    h.press(Qt::Key_F1); // F1 in the frame: its own section
+    EXPECT_EQ(helpAnchorShown(), "TABCONT");
+    closeHelp();
 }

@@ -215,6 +215,7 @@ TEST_F(FrameTest, FrameShowsItsTitleMenusToolbarAndStatusBar) {
     ASSERT_NE(frame(), nullptr);
     h.target(frame());
     EXPECT_EQ(h.title(), "Velmoran 1.0");
+    EXPECT_FALSE(frame()->widget()->windowIcon().isNull()); // WEEKLAND
 
     auto menus = frameMenus();
     ASSERT_EQ(menus.size(), 7u);

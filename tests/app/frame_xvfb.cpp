@@ -1,6 +1,6 @@
 // The real program under a real X server: started in an empty data folder it
-// creates its master files and shows the frame "Velmoran 1.0"; its File menu
-// opens from the keyboard and Exit ends the program normally.
+// creates its master files and shows the frame "Velmoran 1.0"; F1 opens the
+// help, the File menu opens from the keyboard and Exit ends the program.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -113,6 +113,12 @@ TEST(FrameXvfb, FrameIsFoundByItsTitleAndExitEndsTheProgram) {
 
     // Alt+F opens the File menu; X is the mnemonic of "E&xit".
     // No window manager runs: give the frame the focus, then type as a user would.
+    // F1 opens the help window at the frame's section.
+    std::string help = xdo + "search --name '^Velmoran 1.0$' windowfocus sleep 0.5 key F1 " +
+                       "sleep 0.2 search --sync --name '^Velmoran Help$' >/dev/null 2>&1";
+    std::string runHelp = "timeout 20 sh -c \"" + help + "\"";
+    EXPECT_EQ(std::system(runHelp.c_str()), 0) << "F1 opened no help window";
+    // Alt+F opens the File menu; X is the mnemonic of "E&xit".
     std::string keys = xdo + "search --name '^Velmoran 1.0$' windowfocus sleep 0.5 key --delay 300 "
                              "alt+f x >/dev/null 2>&1";
     std::system(keys.c_str());

@@ -59,7 +59,9 @@ public:
                 setLastKey(e->type() == QEvent::MouseButtonDblClick ? MouseLeft2 : MouseLeft);
             return false;
         }
-        if (e->type() != QEvent::KeyPress || e == seen_) return false;
+        // Under a real display a key press reaches the QWindow first and then, as the same
+        // event, its widget: only widgets count, or the widget's turn is taken for a repeat.
+        if (e->type() != QEvent::KeyPress || !o->isWidgetType() || e == seen_) return false;
         seen_ = e;
         auto* k = static_cast<QKeyEvent*>(e);
         setLastKey(combined(k));
