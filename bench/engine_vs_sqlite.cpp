@@ -28,7 +28,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
+double seconds(Clock::time_point a) {
+    return std::chrono::duration<double>(Clock::now() - a).count();
+}
 
 struct Options {
     std::string dir = ".";
@@ -36,7 +38,9 @@ struct Options {
 };
 
 int g_error = 0;
-void setError(void*, int code, FileBlock*) { g_error = code; }
+void setError(void*, int code, FileBlock*) {
+    g_error = code;
+}
 
 // One DATES row, numbered i: unique by (actnumber, date, time, endtime).
 struct Row {
@@ -139,10 +143,11 @@ public:
         exec("CREATE INDEX actnumber_key ON dates(actnumber)");
         exec("CREATE UNIQUE INDEX actdates_key ON dates(actnumber, date, time, endtime)");
         sqlite3_prepare_v2(db_, "INSERT INTO dates VALUES(?,?,?,?,?,?)", -1, &ins_, nullptr);
-        sqlite3_prepare_v2(db_,
-                           "SELECT * FROM dates WHERE actnumber=? AND date=? AND time=? AND endtime=?", -1,
-                           &get_, nullptr);
-        sqlite3_prepare_v2(db_, "SELECT * FROM dates ORDER BY date, time, endtime", -1, &scan_, nullptr);
+        sqlite3_prepare_v2(
+            db_, "SELECT * FROM dates WHERE actnumber=? AND date=? AND time=? AND endtime=?", -1,
+            &get_, nullptr);
+        sqlite3_prepare_v2(db_, "SELECT * FROM dates ORDER BY date, time, endtime", -1, &scan_,
+                           nullptr);
     }
     ~Sql() {
         sqlite3_finalize(ins_);
@@ -212,13 +217,19 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--dir") o.dir = next();
-        else if (a == "--adds") o.adds = std::atol(next());
-        else if (a == "--stream") o.stream = std::atol(next());
-        else if (a == "--gets") o.gets = std::atol(next());
-        else if (a == "--quick") o.adds = 500, o.stream = 50000, o.gets = 20000;
+        if (a == "--dir")
+            o.dir = next();
+        else if (a == "--adds")
+            o.adds = std::atol(next());
+        else if (a == "--stream")
+            o.stream = std::atol(next());
+        else if (a == "--gets")
+            o.gets = std::atol(next());
+        else if (a == "--quick")
+            o.adds = 500, o.stream = 50000, o.gets = 20000;
         else {
-            std::fprintf(stderr, "usage: engine_vs_sqlite [--dir DIR] [--adds N] [--stream N] [--gets N] [--quick]\n");
+            std::fprintf(stderr, "usage: engine_vs_sqlite [--dir DIR] [--adds N] [--stream N] "
+                                 "[--gets N] [--quick]\n");
             return 2;
         }
     }
@@ -227,24 +238,29 @@ int main(int argc, char** argv) {
     host.setError = setError;
     twl_set_host(&host);
     const std::string base = o.dir + "/bench-" + std::to_string(getpid());
-    std::printf("engine_vs_sqlite in %s (SQLite %s): %ld durable adds, %ld streamed adds, %ld reads\n\n",
-                o.dir.c_str(), sqlite3_libversion(), o.adds, o.stream, o.gets);
-    std::printf("| %-44s | %14s | %14s | %-9s | %7s |\n", "measure", "engine", "SQLite", "unit", "ratio");
+    std::printf(
+        "engine_vs_sqlite in %s (SQLite %s): %ld durable adds, %ld streamed adds, %ld reads\n\n",
+        o.dir.c_str(), sqlite3_libversion(), o.adds, o.stream, o.gets);
+    std::printf("| %-44s | %14s | %14s | %-9s | %7s |\n", "measure", "engine", "SQLite", "unit",
+                "ratio");
     std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(16, '-').c_str(),
-                std::string(16, '-').c_str(), std::string(11, '-').c_str(), std::string(9, '-').c_str());
+                std::string(16, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(9, '-').c_str());
 
     // (a) durable single adds
     double eA = 0, sDel = 0, sWal = 0;
     {
         Engine e(base + "-a.TWL");
         auto t = Clock::now();
-        for (long i = 0; i < o.adds; ++i) e.add(row(i));
+        for (long i = 0; i < o.adds; ++i)
+            e.add(row(i));
         eA = double(o.adds) / seconds(t);
     }
     for (const char* mode : {"DELETE", "WAL"}) {
         Sql s(base + "-a-" + mode + ".db", mode);
         auto t = Clock::now();
-        for (long i = 0; i < o.adds; ++i) s.add(row(i));
+        for (long i = 0; i < o.adds; ++i)
+            s.add(row(i));
         (std::strcmp(mode, "DELETE") == 0 ? sDel : sWal) = double(o.adds) / seconds(t);
     }
     line("(a) durable adds, SQLite DELETE journal", eA, sDel, "adds/s", true);
@@ -256,31 +272,39 @@ int main(int argc, char** argv) {
     Sql s(sPath, "DELETE");
     auto t = Clock::now();
     e.op(TWL_BeginStream);
-    for (long i = 0; i < o.stream; ++i) e.add(row(i));
+    for (long i = 0; i < o.stream; ++i)
+        e.add(row(i));
     e.op(TWL_EndStream);
     const double eB = seconds(t);
     t = Clock::now();
     s.exec("BEGIN");
-    for (long i = 0; i < o.stream; ++i) s.add(row(i));
+    for (long i = 0; i < o.stream; ++i)
+        s.add(row(i));
     s.exec("COMMIT");
     const double sB = seconds(t);
-    line("(b) adds in stream mode / one transaction", double(o.stream) / eB, double(o.stream) / sB, "adds/s", true);
+    line("(b) adds in stream mode / one transaction", double(o.stream) / eB, double(o.stream) / sB,
+         "adds/s", true);
 
     // (c) random reads by the unique key
     std::mt19937 rng(42);
     std::uniform_int_distribution<long> pick(0, o.stream - 1);
     std::vector<long> which(size_t(o.gets));
-    for (long& w : which) w = pick(rng);
+    for (long& w : which)
+        w = pick(rng);
     t = Clock::now();
     long found = 0;
-    for (long w : which) found += e.get(row(w));
+    for (long w : which)
+        found += e.get(row(w));
     const double eC = seconds(t);
     t = Clock::now();
     long sFound = 0;
-    for (long w : which) sFound += s.get(row(w));
+    for (long w : which)
+        sFound += s.get(row(w));
     const double sC = seconds(t);
-    if (found != o.gets || sFound != o.gets) std::fprintf(stderr, "warning: reads found %ld / %ld\n", found, sFound);
-    line("(c) random reads by the unique key", double(o.gets) / eC, double(o.gets) / sC, "reads/s", true);
+    if (found != o.gets || sFound != o.gets)
+        std::fprintf(stderr, "warning: reads found %ld / %ld\n", found, sFound);
+    line("(c) random reads by the unique key", double(o.gets) / eC, double(o.gets) / sC, "reads/s",
+         true);
 
     // (d) full scan in key order
     t = Clock::now();
@@ -289,15 +313,18 @@ int main(int argc, char** argv) {
     t = Clock::now();
     const long sN = s.scan();
     const double sD = seconds(t);
-    if (eN != o.stream || sN != o.stream) std::fprintf(stderr, "warning: scans saw %ld / %ld\n", eN, sN);
+    if (eN != o.stream || sN != o.stream)
+        std::fprintf(stderr, "warning: scans saw %ld / %ld\n", eN, sN);
     line("(d) full scan in key order", double(eN) / eD, double(sN) / sD, "rows/s", true);
 
     // (e) file size
     e.op(TWL_Close);
-    std::printf("| %-44s | %14.1f | %14.1f | %-9s | %6.2fx |\n", "(e) file size after (b)", double(sizeOf(ePath)) / 1048576.0,
-                double(sizeOf(sPath)) / 1048576.0, "MiB", double(sizeOf(sPath)) / double(std::max<uintmax_t>(1, sizeOf(ePath))));
+    std::printf("| %-44s | %14.1f | %14.1f | %-9s | %6.2fx |\n", "(e) file size after (b)",
+                double(sizeOf(ePath)) / 1048576.0, double(sizeOf(sPath)) / 1048576.0, "MiB",
+                double(sizeOf(sPath)) / double(std::max<uintmax_t>(1, sizeOf(ePath))));
     std::printf("\nratio: how many times better the engine is (above 1: the engine wins).\n");
-    for (const char* suffix : {"-a.TWL", "-a-DELETE.db", "-a-WAL.db", "-a-WAL.db-wal", "-a-WAL.db-shm", "-b.TWL", "-b.db"})
+    for (const char* suffix : {"-a.TWL", "-a-DELETE.db", "-a-WAL.db", "-a-WAL.db-wal",
+                               "-a-WAL.db-shm", "-b.TWL", "-b.db"})
         std::filesystem::remove(base + suffix);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The entry TARNWELL: validates a call against the operation table, then runs
 // it through one switch, then ends the table's access (commit of the file, or
 // the rollback of a failed operation) and reports the outcome to the host.
+#include "commands/fileops.h"
 #include "sharing/holds.h"
 #include "sharing/tableops.h"
 #include "driver/handle.h"
@@ -48,8 +49,12 @@ Status takeArgs(Call& c) {
     for (int i = 0; a[i]; ++i) {
         const TwlArg& arg = c.args[i];
         switch (a[i]) {
-        case 'w': c.nums[nn++] = arg.i16; break;
-        case 'l': c.nums[nn++] = arg.i32; break;
+        case 'w':
+            c.nums[nn++] = arg.i16;
+            break;
+        case 'l':
+            c.nums[nn++] = arg.i32;
+            break;
         case 't':
             c.texts[nt++] = arg.text.ptr ? std::string(arg.text.ptr, arg.text.len) : std::string();
             break;
@@ -65,9 +70,6 @@ Status takeArgs(Call& c) {
     }
     return {};
 }
-
-// Operations of the sharing layer: refused until it is part of the build.
-Status notYet() { return TWL_EUNSUPPORTED; }
 
 Status openTable(TableHandle& h, uint16_t mode) {
     if (h.fileName.empty()) return TWL_EBADNAME;
@@ -89,8 +91,10 @@ template <class Fn> Status withBuildAccess(TableHandle& h, Fn fn) {
     if (Status s = tableOpen(h, TWL_ACCESS_READWRITE | TWL_SHARE_DENY_WRITE, true); !s) return s;
     h.file->beginSavepoint();
     Status s = fn();
-    if (s) h.file->releaseSavepoint();
-    else h.file->rollbackSavepoint();
+    if (s)
+        h.file->releaseSavepoint();
+    else
+        h.file->rollbackSavepoint();
     Status c = tableClose(h);
     return s ? c : s;
 }
@@ -105,7 +109,7 @@ Status send(Call& c) {
         if (!open) c.freeAfter = true;
         return {};
     }
-    if (cmd == "IMPORTFILE") return open ? Status(TWL_ENOTOPEN) : notYet();
+    if (cmd == "IMPORTFILE") return open ? Status(TWL_ENOTOPEN) : cmd::importFile(h);
     if (cmd == "FREEFILE") {
         if (open) return TWL_EISOPEN;
         c.freeAfter = true;
@@ -138,10 +142,16 @@ Status run(Call& c, uint16_t op) {
     TableHandle& h = *c.h;
     Key* k = c.keys[0];
     switch (op) {
-    case TWL_Add: return recordAdd(h, false);
-    case TWL_Append: return recordAdd(h, true);
-    case TWL_IsAtStart: c.result = posAtEnd(h, -1) ? 1 : 0; return {};
-    case TWL_IsAtEnd: c.result = posAtEnd(h, 1) ? 1 : 0; return {};
+    case TWL_Add:
+        return recordAdd(h, false);
+    case TWL_Append:
+        return recordAdd(h, true);
+    case TWL_IsAtStart:
+        c.result = posAtEnd(h, -1) ? 1 : 0;
+        return {};
+    case TWL_IsAtEnd:
+        c.result = posAtEnd(h, 1) ? 1 : 0;
+        return {};
     case TWL_BuildAllKeys:
         return withBuildAccess(h, [&] { return buildAllKeys(h); });
     case TWL_BuildKey:
@@ -159,12 +169,17 @@ Status run(Call& c, uint16_t op) {
         if (Status s = setDynamicComponents(h, *k, c.texts[0]); !s) return s;
         return buildKey(h, *k, op == TWL_BuildFilteredIndex ? c.texts[1].c_str() : nullptr);
     }
-    case TWL_Close: return tableClose(h);
-    case TWL_Create: return tableCreate(h);
+    case TWL_Close:
+        return tableClose(h);
+    case TWL_Create:
+        return tableCreate(h);
     case TWL_Open:
-    case TWL_Share: return openTable(h, uint16_t(c.nums[0]));
-    case TWL_Delete: return recordDelete(h);
-    case TWL_Empty: return tableEmpty(h);
+    case TWL_Share:
+        return openTable(h, uint16_t(c.nums[0]));
+    case TWL_Delete:
+        return recordDelete(h);
+    case TWL_Empty:
+        return tableEmpty(h);
     case TWL_AnyKeyWouldDuplicate:
         c.result = 0;
         for (Key& key : h.keys)
@@ -173,28 +188,44 @@ Status run(Call& c, uint16_t op) {
                 break;
             }
         return {};
-    case TWL_KeyWouldDuplicate: c.result = keyWouldDuplicate(h, *k) ? 1 : 0; return {};
-    case TWL_GetByKey: return getByKey(h, *k);
+    case TWL_KeyWouldDuplicate:
+        c.result = keyWouldDuplicate(h, *k) ? 1 : 0;
+        return {};
+    case TWL_GetByKey:
+        return getByKey(h, *k);
     case TWL_GetByRecordNumber:
     case TWL_GetByRecordNumberSized:
         return recordGetByNumber(h, c.nums[0] > 0 ? uint32_t(c.nums[0]) : 0);
-    case TWL_GetByFilePosition: return getByFilePosition(h, c.texts[0]);
-    case TWL_GetByKeyPosition: return getByKeyPosition(h, *k, c.texts[0]);
+    case TWL_GetByFilePosition:
+        return getByFilePosition(h, c.texts[0]);
+    case TWL_GetByKeyPosition:
+        return getByKeyPosition(h, *k, c.texts[0]);
     case TWL_FileName:
-        g_text = (h.state & ST_OPEN) ? h.fullPath
-                                     : std::string(c.fb->name ? c.fb->name : "", c.fb->name ? c.fb->nameLen : 0);
+        g_text = (h.state & ST_OPEN)
+                     ? h.fullPath
+                     : std::string(c.fb->name ? c.fb->name : "", c.fb->name ? c.fb->nameLen : 0);
         return {};
-    case TWL_Next: return posRead(h, 1);
-    case TWL_Previous: return posRead(h, -1);
-    case TWL_Skip: c.result = posSkip(h, c.nums[0]); return {};
+    case TWL_Next:
+        return posRead(h, 1);
+    case TWL_Previous:
+        return posRead(h, -1);
+    case TWL_Skip:
+        c.result = posSkip(h, c.nums[0]);
+        return {};
     case TWL_CurrentRecordNumber:
-    case TWL_CurrentRecordNumberForKey: c.result = int32_t(h.currentRecNo); return {};
+    case TWL_CurrentRecordNumberForKey:
+        c.result = int32_t(h.currentRecNo);
+        return {};
     case TWL_EndStream:
-    case TWL_BeginStream: return {}; // the state bit is the whole of it here
-    case TWL_Put: return recordPut(h);
+    case TWL_BeginStream:
+        return {}; // the state bit is the whole of it here
+    case TWL_Put:
+        return recordPut(h);
     case TWL_PutRecordNumber:
         return recordPutNumber(h, c.nums[0] > 0 ? uint32_t(c.nums[0]) : 0);
-    case TWL_RecordCount: c.result = int32_t(tableRecordCount(h)); return {};
+    case TWL_RecordCount:
+        c.result = int32_t(tableRecordCount(h));
+        return {};
     case TWL_KeyEntryCount: {
         Stats st;
         readKeyStats(*k, &st);
@@ -202,28 +233,51 @@ Status run(Call& c, uint16_t op) {
         return {};
     }
     case TWL_ByteSize:
-        c.result = (h.state & ST_RECORD) ? h.recordLength
-                                          : int32_t(tableRecordCount(h) * h.recordLength);
+        c.result =
+            (h.state & ST_RECORD) ? h.recordLength : int32_t(tableRecordCount(h) * h.recordLength);
         return {};
-    case TWL_SetFileStart: return posSetFileStart(h);
-    case TWL_SetByKeyValueInRecordOrder: return posSetByKeyValueInRecordOrder(h, *k);
-    case TWL_SetRecordNumber: return posSetRecordNumber(h, c.nums[0]);
-    case TWL_SetKeyStart: return posSetKeyStart(h, *k);
-    case TWL_SetKeyValue: return posSetKeyValue(h, *k);
-    case TWL_SetKeyRecordNumber: return posSetKeyRecordNumber(h, *k, c.nums[0]);
-    case TWL_SetKeyValueRecordNumber: return posSetKeyValueRecordNumber(h, *k, c.nums[0]);
-    case TWL_SetFilePosition: return posSetFilePosition(h, c.texts[0]);
-    case TWL_SetKeyPosition: return posSetKeyPosition(h, *k, c.texts[0]);
-    case TWL_FilePosition: g_text = recNoBytes(h.currentRecNo); return {};
-    case TWL_KeyPosition: g_text = keyPosition(h, *k); return {};
-    case TWL_NoMemo: h.flags |= TF_SKIP_MEMOS; return {};
-    case TWL_CurrentKeyNumber: c.result = h.posKeyUsed ? h.posKeyUsed->number + 1 : 0; return {};
-    case TWL_Send: return send(c);
-    case TWL_ReadBlobSlice: return blobRead(h, c.nums[0], c.nums[1], c.nums[2], &g_text);
-    case TWL_WriteBlobSlice: return blobWrite(h, c.nums[0], c.nums[1], c.nums[2], c.texts[0]);
-    case TWL_BlobSize: return blobSize(h, c.nums[0], &c.result);
-    case TWL_SetBlobProperty: return blobSetProperty(h, c.nums[0], c.texts[0], c.texts[1]);
-    case TWL_GetBlobProperty: return blobGetProperty(h, c.nums[0], c.texts[0], &g_text);
+    case TWL_SetFileStart:
+        return posSetFileStart(h);
+    case TWL_SetByKeyValueInRecordOrder:
+        return posSetByKeyValueInRecordOrder(h, *k);
+    case TWL_SetRecordNumber:
+        return posSetRecordNumber(h, c.nums[0]);
+    case TWL_SetKeyStart:
+        return posSetKeyStart(h, *k);
+    case TWL_SetKeyValue:
+        return posSetKeyValue(h, *k);
+    case TWL_SetKeyRecordNumber:
+        return posSetKeyRecordNumber(h, *k, c.nums[0]);
+    case TWL_SetKeyValueRecordNumber:
+        return posSetKeyValueRecordNumber(h, *k, c.nums[0]);
+    case TWL_SetFilePosition:
+        return posSetFilePosition(h, c.texts[0]);
+    case TWL_SetKeyPosition:
+        return posSetKeyPosition(h, *k, c.texts[0]);
+    case TWL_FilePosition:
+        g_text = recNoBytes(h.currentRecNo);
+        return {};
+    case TWL_KeyPosition:
+        g_text = keyPosition(h, *k);
+        return {};
+    case TWL_NoMemo:
+        h.flags |= TF_SKIP_MEMOS;
+        return {};
+    case TWL_CurrentKeyNumber:
+        c.result = h.posKeyUsed ? h.posKeyUsed->number + 1 : 0;
+        return {};
+    case TWL_Send:
+        return send(c);
+    case TWL_ReadBlobSlice:
+        return blobRead(h, c.nums[0], c.nums[1], c.nums[2], &g_text);
+    case TWL_WriteBlobSlice:
+        return blobWrite(h, c.nums[0], c.nums[1], c.nums[2], c.texts[0]);
+    case TWL_BlobSize:
+        return blobSize(h, c.nums[0], &c.result);
+    case TWL_SetBlobProperty:
+        return blobSetProperty(h, c.nums[0], c.texts[0], c.texts[1]);
+    case TWL_GetBlobProperty:
+        return blobGetProperty(h, c.nums[0], c.texts[0], &g_text);
     // The sharing layer: record holds, table locks, watch, transactions and the
     // whole-table file operations.
     case TWL_Hold: return share::requestHold(h, -1);
@@ -236,9 +290,9 @@ Status run(Call& c, uint16_t op) {
     case TWL_BeginTransaction: return share::beginTransaction(h);
     case TWL_Commit: return share::commitTransaction(h);
     case TWL_Rollback: return share::rollbackTransaction(h);
-    case TWL_CopyFile:
-    case TWL_Rename:
-    case TWL_Remove: return notYet();
+    case TWL_CopyFile: return cmd::copyTable(h, c.texts[0]);
+    case TWL_Rename: return cmd::renameTable(h, c.texts[0]);
+    case TWL_Remove: return cmd::removeTable(h);
     }
     return TWL_EUNSUPPORTED;
 }
@@ -246,8 +300,15 @@ Status run(Call& c, uint16_t op) {
 // Operations that may change the file.
 bool changesFile(uint16_t op) {
     switch (op) {
-    case TWL_Add: case TWL_Append: case TWL_Put: case TWL_PutRecordNumber: case TWL_Delete:
-    case TWL_Empty: case TWL_BuildAllKeys: case TWL_BuildKey: case TWL_RebuildAndTrim:
+    case TWL_Add:
+    case TWL_Append:
+    case TWL_Put:
+    case TWL_PutRecordNumber:
+    case TWL_Delete:
+    case TWL_Empty:
+    case TWL_BuildAllKeys:
+    case TWL_BuildKey:
+    case TWL_RebuildAndTrim:
         return true;
     default:
         return false;

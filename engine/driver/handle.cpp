@@ -12,7 +12,9 @@ namespace {
 constexpr uint16_t kMaxRecord = 64000;
 constexpr int kMaxFields = 65535;
 
-uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t rd16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 struct Parser {
     const uint8_t* p;
@@ -55,20 +57,45 @@ struct Parser {
             uint32_t esize = 0;
             bool overlayOnly = false;
             switch (f.type) {
-            case TWL_T_BYTE: esize = 1; break;
-            case TWL_T_SHORT: case TWL_T_USHORT: esize = 2; break;
-            case TWL_T_LONG: case TWL_T_ULONG: case TWL_T_SREAL: esize = 4; break;
-            case TWL_T_REAL: esize = 8; break;
-            case 4: case 5: case 13: esize = 4; overlayOnly = true; break;
-            case 14: esize = 8; overlayOnly = true; break;
-            case 11: f.decSize = *p++; esize = f.decSize; overlayOnly = true; break;
+            case TWL_T_BYTE:
+                esize = 1;
+                break;
+            case TWL_T_SHORT:
+            case TWL_T_USHORT:
+                esize = 2;
+                break;
+            case TWL_T_LONG:
+            case TWL_T_ULONG:
+            case TWL_T_SREAL:
+                esize = 4;
+                break;
+            case TWL_T_REAL:
+                esize = 8;
+                break;
+            case 4:
+            case 5:
+            case 13:
+                esize = 4;
+                overlayOnly = true;
+                break;
+            case 14:
+                esize = 8;
+                overlayOnly = true;
+                break;
+            case 11:
+                f.decSize = *p++;
+                esize = f.decSize;
+                overlayOnly = true;
+                break;
             case TWL_T_DECIMAL:
                 f.decSize = p[0];
                 f.decPlaces = p[1];
                 p += 2;
                 esize = f.decSize;
                 break;
-            case TWL_T_STRING: case TWL_T_CSTRING: case TWL_T_PSTRING: {
+            case TWL_T_STRING:
+            case TWL_T_CSTRING:
+            case TWL_T_PSTRING: {
                 f.strSize = rd16(p);
                 p += 2;
                 const char* pic = reinterpret_cast<const char*>(p);
@@ -80,8 +107,10 @@ struct Parser {
                 if (f.type != TWL_T_STRING && esize > kMaxRecord) return TWL_EBADDEF;
                 break;
             }
-            case TWL_T_GROUP: break;
-            default: return TWL_EBADTYPE;
+            case TWL_T_GROUP:
+                break;
+            default:
+                return TWL_EBADTYPE;
             }
             if (f.type == TWL_T_GROUP) {
                 const size_t at = out->size();
@@ -118,7 +147,9 @@ struct Parser {
     }
 };
 
-std::string textOf(const char* p, uint16_t len) { return p && len ? std::string(p, len) : std::string(); }
+std::string textOf(const char* p, uint16_t len) {
+    return p && len ? std::string(p, len) : std::string();
+}
 
 } // namespace
 
@@ -195,7 +226,8 @@ Status makeHandle(FileBlock* fb, TableHandle** out) {
         mo.attrs = d->attributes;
     }
     // Everything checked: hand the engine-owned parts to the descriptors.
-    for (Key& k : h->keys) k.desc->engineRef = &k;
+    for (Key& k : h->keys)
+        k.desc->engineRef = &k;
     for (Memo& mo : h->memos) {
         mo.buffer.assign(mo.size, ' ');
         mo.desc->buffer = mo.buffer.data();

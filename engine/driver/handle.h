@@ -14,14 +14,14 @@ namespace twl {
 
 // FileState bits.
 enum : uint16_t {
-    ST_OPEN = 0x01,        // O
-    ST_RECORD = 0x02,      // R: a current record is loaded
-    ST_TRANS = 0x04,       // T
-    ST_STREAM = 0x08,      // S
-    ST_LOCKED = 0x10,      // L
-    ST_POSITIONED = 0x20,  // P
-    ST_WRITABLE = 0x40,    // W
-    ST_EXCLUSIVE = 0x80    // X
+    ST_OPEN = 0x01,       // O
+    ST_RECORD = 0x02,     // R: a current record is loaded
+    ST_TRANS = 0x04,      // T
+    ST_STREAM = 0x08,     // S
+    ST_LOCKED = 0x10,     // L
+    ST_POSITIONED = 0x20, // P
+    ST_WRITABLE = 0x40,   // W
+    ST_EXCLUSIVE = 0x80   // X
 };
 
 // Per-table flags.
@@ -48,20 +48,22 @@ enum : uint8_t {
 
 struct Field {
     uint8_t type = 0;
-    uint16_t offset = 0;     // absolute, in the record
+    uint16_t offset = 0; // absolute, in the record
     std::string name;
-    uint16_t elements = 1;   // product of the dimensions
-    uint16_t size = 0;       // total size
+    uint16_t elements = 1; // product of the dimensions
+    uint16_t size = 0;     // total size
     uint16_t overlay = 0;
-    uint16_t index = 0;      // 0-based position in the field table
-    uint8_t decSize = 0, decPlaces = 0;  // types 10, 11
-    uint16_t strSize = 0;                // types 18..20
+    uint16_t index = 0;                 // 0-based position in the field table
+    uint8_t decSize = 0, decPlaces = 0; // types 10, 11
+    uint16_t strSize = 0;               // types 18..20
     std::string picture;
-    bool isText() const { return type == TWL_T_STRING || type == TWL_T_CSTRING || type == TWL_T_PSTRING; }
+    bool isText() const {
+        return type == TWL_T_STRING || type == TWL_T_CSTRING || type == TWL_T_PSTRING;
+    }
 };
 
 struct KeyComp {
-    uint16_t field = 0;      // index into the field table
+    uint16_t field = 0; // index into the field table
     uint16_t descending = 0;
 };
 
@@ -84,29 +86,36 @@ struct Key {
 
 struct Memo {
     std::string name, name2;
-    std::vector<uint8_t> buffer;   // text memo buffer, `size` bytes (desc->buffer)
+    std::vector<uint8_t> buffer; // text memo buffer, `size` bytes (desc->buffer)
     uint16_t size = 0;
     uint16_t attrs = 0;
     TwlMemoDesc* desc = nullptr;
-    std::vector<uint8_t> blob;     // blob content, its current length
+    std::vector<uint8_t> blob; // blob content, its current length
     bool isBlob() const { return attrs & TWL_MEMO_BLOB; }
     bool binary() const { return attrs & TWL_MEMO_BINARY; }
 };
 
 // Position kinds (see keys/position.cpp).
 enum PosKind : uint16_t {
-    POS_RECORD = 0, POS_KEY = 1, POS_FILESTART = 2, POS_RECNO = 3, POS_VALUE_RECORD = 4,
-    POS_KEYSTART = 5, POS_KEYVALUE_RECNO = 6, POS_KEYVALUE = 7, POS_KEY_RECNO = 8
+    POS_RECORD = 0,
+    POS_KEY = 1,
+    POS_FILESTART = 2,
+    POS_RECNO = 3,
+    POS_VALUE_RECORD = 4,
+    POS_KEYSTART = 5,
+    POS_KEYVALUE_RECNO = 6,
+    POS_KEYVALUE = 7,
+    POS_KEY_RECNO = 8
 };
 
 struct TableHandle {
-    std::string fileName;          // file part of the name, as given
-    std::string tableName;         // table part ("UNNAMED" when none)
-    std::string fullPath;          // once open
+    std::string fileName;  // file part of the name, as given
+    std::string tableName; // table part ("UNNAMED" when none)
+    std::string fullPath;  // once open
     std::string password;
     std::string driverText;
-    uint8_t attributes = 0;        // FileBlock attributes
-    uint8_t* record = nullptr;     // the host's record buffer
+    uint8_t attributes = 0;    // FileBlock attributes
+    uint8_t* record = nullptr; // the host's record buffer
     uint16_t recordLength = 0;
     std::vector<Memo> memos;
     std::vector<Key> keys;
@@ -116,13 +125,13 @@ struct TableHandle {
     uint16_t state = 0;
     uint16_t postActions = 0;
     FileBlock* fb = nullptr;
-    Key* posKeyUsed = nullptr;     // key of the last positioning; null = record order
+    Key* posKeyUsed = nullptr; // key of the last positioning; null = record order
     uint8_t flags = 0;
     uint32_t tableId = 0;
     uint16_t posKind = POS_RECORD;
     Key* posKey = nullptr;
-    std::string posEntry;          // the position search entry (a key part)
-    uint32_t currentRecNo = 0;     // 0: none
+    std::string posEntry;      // the position search entry (a key part)
+    uint32_t currentRecNo = 0; // 0: none
     std::string posText;
     int16_t holdTimeout = -1;
     std::vector<uint8_t> lastRead; // the record as last read (application form)
@@ -142,7 +151,10 @@ void freeHandle(TableHandle* h);
 // Stored bytes of a record number: big-endian.
 inline std::string recNoBytes(uint32_t n) {
     std::string s(4, '\0');
-    s[0] = char(n >> 24); s[1] = char(n >> 16); s[2] = char(n >> 8); s[3] = char(n);
+    s[0] = char(n >> 24);
+    s[1] = char(n >> 16);
+    s[2] = char(n >> 8);
+    s[3] = char(n);
     return s;
 }
 inline uint32_t recNoFrom(std::string_view s) {

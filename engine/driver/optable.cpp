@@ -91,7 +91,8 @@ constexpr OpRule kRules[] = {
 
 constexpr std::array<OpRule, 80> index() {
     std::array<OpRule, 80> t{};
-    for (const OpRule& r : kRules) t[r.code] = r;
+    for (const OpRule& r : kRules)
+        t[r.code] = r;
     return t;
 }
 constexpr std::array<OpRule, 80> kByCode = index();

@@ -16,12 +16,12 @@ enum : uint8_t { POST_NOTIFY = 1, POST_FREE = 2, POST_LASTOP = 4 };
 
 struct OpRule {
     uint16_t code = 0;
-    const char* name = nullptr;  // null: not an operation (error 80)
+    const char* name = nullptr; // null: not an operation (error 80)
     const char* args = "";
     Result result = RES_NONE;
     uint16_t needs = 0, refuses = 0, sets = 0, clears = 0, clearsOnFail = 0;
     uint8_t post = 0;
-    bool noChecks = false;       // Probe
+    bool noChecks = false; // Probe
 };
 
 // The rule of `code`, or null for codes that are not operations.

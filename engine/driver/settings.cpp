@@ -8,7 +8,11 @@ std::string& tcf() {
 }
 } // namespace
 
-const std::string& transactionControlFile() { return tcf(); }
-void setTransactionControlFile(const std::string& name) { tcf() = name; }
+const std::string& transactionControlFile() {
+    return tcf();
+}
+void setTransactionControlFile(const std::string& name) {
+    tcf() = name;
+}
 
 } // namespace twl

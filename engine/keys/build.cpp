@@ -53,13 +53,16 @@ Status setDynamicComponents(TableHandle& h, Key& k, std::string_view text) {
         if (end == std::string_view::npos) end = text.size();
         std::string_view item = text.substr(at, end - at);
         at = end + 1;
-        while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-        while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+        while (!item.empty() && item.front() == ' ')
+            item.remove_prefix(1);
+        while (!item.empty() && item.back() == ' ')
+            item.remove_suffix(1);
         bool desc = false;
         if (!item.empty() && (item.front() == '+' || item.front() == '-')) {
             desc = item.front() == '-';
             item.remove_prefix(1);
-            while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+            while (!item.empty() && item.front() == ' ')
+                item.remove_prefix(1);
         }
         if (item.empty()) {
             if (end == text.size() && !comps.empty()) break;
@@ -102,12 +105,15 @@ Status buildKey(TableHandle& h, Key& k, const char* filter) {
         Entry e;
         while (t.next(at, &e) && sameKind(e.key(), prefix)) {
             at = std::string(e.key());
-            if (entryRecNo(e) >= from) t.erase(at);
-            else ++st.count;
+            if (entryRecNo(e) >= from)
+                t.erase(at);
+            else
+                ++st.count;
         }
     }
     uint32_t compBytes = 0;
-    for (const KeyComp& c : k.comps) compBytes += h.fields[c.field].size;
+    for (const KeyComp& c : k.comps)
+        compBytes += h.fields[c.field].size;
     const uint32_t batch = std::max<uint32_t>(1, kBatchBytes / (compBytes + 36));
     const TwlHost& hs = host();
     uint32_t lowestDup = 0;
@@ -140,11 +146,10 @@ Status buildKey(TableHandle& h, Key& k, const char* filter) {
         for (size_t i = 0; i < pending.size(); ++i) {
             const Pending& p = pending[i];
             Entry found;
-            const bool present =
-                (i > 0 && pending[i - 1].key == p.key) || t.exact(p.key, &found);
+            const bool present = (i > 0 && pending[i - 1].key == p.key) || t.exact(p.key, &found);
             if (present) {
                 const uint32_t other = (i > 0 && pending[i - 1].key == p.key) ? pending[i - 1].recno
-                                                                               : entryRecNo(found);
+                                                                              : entryRecNo(found);
                 if (other != p.recno && (!lowestDup || p.recno < lowestDup)) lowestDup = p.recno;
                 continue;
             }

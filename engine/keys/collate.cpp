@@ -6,8 +6,9 @@
 namespace {
 #include "keys/tables.inc"
 
-const TwlTables kTables{kCollateAnsi, kCollateOem, kUpperAnsi,
-                        kUpperOem,    kAnsiToOem,  kOemToAnsi};
+const TwlTables kTables{kCollateAnsi, kCollateOem, kUpperAnsi, kUpperOem, kAnsiToOem, kOemToAnsi};
 } // namespace
 
-extern "C" const TwlTables* twl_default_tables(void) { return &kTables; }
+extern "C" const TwlTables* twl_default_tables(void) {
+    return &kTables;
+}

@@ -13,7 +13,9 @@ std::string kindPrefix(uint32_t tid, uint8_t kind) {
     return s;
 }
 
-std::string dataKey(uint32_t tid, uint32_t recno) { return kindPrefix(tid, TR_DATA) + recNoBytes(recno); }
+std::string dataKey(uint32_t tid, uint32_t recno) {
+    return kindPrefix(tid, TR_DATA) + recNoBytes(recno);
+}
 
 bool sameKind(std::string_view found, std::string_view prefix5) {
     return found.size() >= 5 && found.substr(0, 5) == prefix5.substr(0, 5);
@@ -50,16 +52,19 @@ std::string encodeComponent(const TableHandle& h, const Field& f, bool descendin
     switch (f.type) {
     case TWL_T_SHORT:
     case TWL_T_LONG:
-        for (unsigned i = 0; i < n; ++i) o[i] = p[n - 1 - i];
+        for (unsigned i = 0; i < n; ++i)
+            o[i] = p[n - 1 - i];
         if (n) o[0] ^= 0x80;
         break;
     case TWL_T_USHORT:
     case TWL_T_ULONG:
-        for (unsigned i = 0; i < n; ++i) o[i] = p[n - 1 - i];
+        for (unsigned i = 0; i < n; ++i)
+            o[i] = p[n - 1 - i];
         break;
     case TWL_T_SREAL:
     case TWL_T_REAL:
-        for (unsigned i = 0; i < n; ++i) o[i] = p[n - 1 - i];
+        for (unsigned i = 0; i < n; ++i)
+            o[i] = p[n - 1 - i];
         if (n && (o[0] & 0x80))
             complement = !complement;
         else if (n)
@@ -77,7 +82,8 @@ std::string encodeComponent(const TableHandle& h, const Field& f, bool descendin
         std::memcpy(o, p, n);
         break;
     case TWL_T_CSTRING:
-        for (unsigned i = 0; i < n && p[i]; ++i) o[i] = p[i];
+        for (unsigned i = 0; i < n && p[i]; ++i)
+            o[i] = p[i];
         break;
     case TWL_T_PSTRING: {
         const unsigned len = n ? std::min<unsigned>(p[0], n - 1) : 0;
@@ -102,7 +108,8 @@ std::string encodeComponent(const TableHandle& h, const Field& f, bool descendin
         }
     }
     if (complement)
-        for (unsigned i = 0; i < n; ++i) o[i] = uint8_t(~o[i]);
+        for (unsigned i = 0; i < n; ++i)
+            o[i] = uint8_t(~o[i]);
     return out;
 }
 

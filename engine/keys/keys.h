@@ -54,8 +54,8 @@ void writeKeyStats(Key& key, const Stats& s);
 
 // Key maintenance for one record change (old or new may be null): 0 or 40 (with
 // every change of this call undone).
-Status maintainKeys(TableHandle& h, const uint8_t* oldRec, const uint8_t* newRec,
-                    uint32_t recno, bool append);
+Status maintainKeys(TableHandle& h, const uint8_t* oldRec, const uint8_t* newRec, uint32_t recno,
+                    bool append);
 
 // KeyWouldDuplicate for one key against the record buffer.
 bool keyWouldDuplicate(TableHandle& h, Key& key);

@@ -12,12 +12,13 @@ uint32_t rdLE(std::string_view s, size_t at) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 void wrLE(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(char(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        s.push_back(char(v >> (8 * i)));
 }
 
 // One key's step of maintenance; `oldRec`/`newRec` may be null.
-Status maintainOne(Key& key, const uint8_t* oldRec, const uint8_t* newRec,
-                   uint32_t recno, bool append) {
+Status maintainOne(Key& key, const uint8_t* oldRec, const uint8_t* newRec, uint32_t recno,
+                   bool append) {
     std::string oldK, oldD, newK, newD;
     const bool hasOld = oldRec && keyEntry(key, oldRec, recno, &oldK, &oldD);
     const bool hasNew = newRec && keyEntry(key, newRec, recno, &newK, &newD);
@@ -58,8 +59,10 @@ Status maintainOne(Key& key, const uint8_t* oldRec, const uint8_t* newRec,
     if (inserted != deleted) {
         Stats st;
         readKeyStats(key, &st);
-        if (inserted) ++st.count;
-        else if (st.count) --st.count;
+        if (inserted)
+            ++st.count;
+        else if (st.count)
+            --st.count;
         writeKeyStats(key, st);
     }
     return {};

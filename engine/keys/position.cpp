@@ -77,9 +77,13 @@ bool keyExact(TableHandle& h, Key& k, const std::string& keyPart, Step* out) {
     return resolve(h, e, out);
 }
 
-std::string keyPrefix(const TableHandle& h, const Key& k) { return kindPrefix(h.tableId, uint8_t(k.number)); }
+std::string keyPrefix(const TableHandle& h, const Key& k) {
+    return kindPrefix(h.tableId, uint8_t(k.number));
+}
 
-std::string valuePart(TableHandle& h, Key& k) { return keyPrefix(h, k) + encodeKeyValue(k, h.record); }
+std::string valuePart(TableHandle& h, Key& k) {
+    return keyPrefix(h, k) + encodeKeyValue(k, h.record);
+}
 
 // Kinds 4 and 7: the entry with the value (exact for a unique key), else the
 // next / previous one.

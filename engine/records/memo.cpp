@@ -27,33 +27,36 @@ std::string chunkKey(const std::string& prefix, unsigned seq) {
     return k;
 }
 
-bool converts(const TableHandle& h, const Memo& m) { return h.oem() && !m.binary(); }
+bool converts(const TableHandle& h, const Memo& m) {
+    return h.oem() && !m.binary();
+}
 
 // The stored chunks of one memo, in sequence order.
-std::vector<std::string> chunksOf(const TableHandle& h, const Memo& m, unsigned memo,
-                                  const uint8_t** unused = nullptr) {
-    (void)unused;
+// The chunks of one memo as stored: a text memo without its trailing blanks,
+// a blob with its length (4 bytes LE) before the first chunk's content.
+std::vector<std::string> chunksOf(const TableHandle& h, const Memo& m) {
     std::vector<std::string> out;
     std::string content;
     if (m.isBlob()) {
-        const uint32_t len = uint32_t(m.blob.size());
-        content.append(reinterpret_cast<const char*>(&len), 0); // length written below
         content.assign(reinterpret_cast<const char*>(m.blob.data()), m.blob.size());
     } else {
         size_t n = m.buffer.size();
-        while (n && m.buffer[n - 1] == ' ') --n;
+        while (n && m.buffer[n - 1] == ' ')
+            --n;
         content.assign(reinterpret_cast<const char*>(m.buffer.data()), n);
     }
-    (void)memo;
     if (converts(h, m)) {
         const uint8_t* t = host().ansiToOem;
-        for (char& c : content) c = char(t[uint8_t(c)]);
+        for (char& c : content)
+            c = char(t[uint8_t(c)]);
     }
-    for (size_t at = 0; at < content.size(); at += kChunk) out.push_back(content.substr(at, kChunk));
+    for (size_t at = 0; at < content.size(); at += kChunk)
+        out.push_back(content.substr(at, kChunk));
     if (m.isBlob() && !out.empty()) {
         std::string len(4, '\0');
         const uint32_t n = uint32_t(content.size());
-        for (int i = 0; i < 4; ++i) len[i] = char(n >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            len[i] = char(n >> (8 * i));
         out[0] = len + out[0];
     }
     return out;
@@ -100,7 +103,8 @@ Status readMemos(TableHandle& h, uint32_t recno) {
         }
         if (converts(h, m)) {
             const uint8_t* t = host().oemToAnsi;
-            for (char& c : content) c = char(t[uint8_t(c)]);
+            for (char& c : content)
+                c = char(t[uint8_t(c)]);
         }
         if (m.isBlob()) {
             m.blob.assign(content.begin(), content.end());
@@ -117,7 +121,7 @@ Status writeMemos(TableHandle& h, uint32_t recno, bool fresh) {
     for (unsigned i = 0; i < h.memos.size(); ++i) {
         Memo& m = h.memos[i];
         if (m.isBlob() && m.blob.size() > kMaxBlob) return TWL_EBADDEF;
-        const std::vector<std::string> chunks = chunksOf(h, m, i);
+        const std::vector<std::string> chunks = chunksOf(h, m);
         const std::string prefix = memoPrefix(h, recno, i);
         for (unsigned seq = 0; seq < chunks.size(); ++seq) {
             const std::string key = chunkKey(prefix, seq);

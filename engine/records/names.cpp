@@ -12,13 +12,15 @@ void splitTableName(const std::string& given, std::string* file, std::string* ta
     *file = given.substr(0, sep);
     *table = given.substr(sep + 2);
     // Trailing blanks of a fixed-width name field are not part of the name.
-    while (!table->empty() && table->back() == ' ') table->pop_back();
+    while (!table->empty() && table->back() == ' ')
+        table->pop_back();
     if (table->empty()) *table = kDefaultTable;
 }
 
 Status fullPathOf(const std::string& file, std::string* out) {
     std::string name = file;
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
     if (name.empty()) return TWL_EBADNAME;
     char buf[4096];
     const TwlHost& h = host();

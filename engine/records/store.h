@@ -25,7 +25,9 @@ struct Entry {
 };
 
 // Byte order of key parts: unsigned bytes, a prefix sorts first.
-inline int compareKeys(std::string_view a, std::string_view b) { return a.compare(b); }
+inline int compareKeys(std::string_view a, std::string_view b) {
+    return a.compare(b);
+}
 
 // An ordered set of entries keyed by their key parts (each key part once).
 class Tree {

@@ -10,7 +10,8 @@
 
 namespace twl {
 
-using FileOpener = std::function<Status(const std::string& path, const OpenOptions& opt, EngineFile** out)>;
+using FileOpener =
+    std::function<Status(const std::string& path, const OpenOptions& opt, EngineFile** out)>;
 void setFileOpener(FileOpener opener);
 
 } // namespace twl

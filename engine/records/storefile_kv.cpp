@@ -11,7 +11,9 @@
 namespace twl {
 namespace {
 
-ByteSpan span(std::string_view s) { return ByteSpan(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+ByteSpan span(std::string_view s) {
+    return ByteSpan(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
 
 void take(const Cursor& c, Entry* out) {
     const ByteSpan k = c.key(), d = c.data();
@@ -124,7 +126,8 @@ std::map<EngineFile*, KvFile*>& adapters() {
 
 } // namespace
 
-Status openStoreFile(const std::string& path, int mode, const std::string& password, StoreFile** out) {
+Status openStoreFile(const std::string& path, int mode, const std::string& password,
+                     StoreFile** out) {
     *out = nullptr;
     OpenOptions opt;
     opt.write = (mode & 0x03) != 0;
@@ -166,8 +169,12 @@ void releaseStoreFile(StoreFile* sf) {
     f->release();
 }
 
-void setFileOpener(FileOpener o) { opener() = std::move(o); }
+void setFileOpener(FileOpener o) {
+    opener() = std::move(o);
+}
 
-EngineFile* engineFileOf(StoreFile* sf) { return static_cast<KvFile*>(sf)->engineFile(); }
+EngineFile* engineFileOf(StoreFile* sf) {
+    return static_cast<KvFile*>(sf)->engineFile();
+}
 
 } // namespace twl

@@ -9,7 +9,9 @@
 namespace twl {
 namespace {
 
-void w8(std::string& s, unsigned v) { s.push_back(char(v)); }
+void w8(std::string& s, unsigned v) {
+    s.push_back(char(v));
+}
 void w16(std::string& s, unsigned v) {
     s.push_back(char(v));
     s.push_back(char(v >> 8));
@@ -54,7 +56,9 @@ std::string defKey(uint32_t tid, unsigned chunk) {
     return k;
 }
 
-std::string nameKey(const std::string& name) { return std::string(1, char(TR_TABLENAME)) + name; }
+std::string nameKey(const std::string& name) {
+    return std::string(1, char(TR_TABLENAME)) + name;
+}
 
 void writeDefinitionChunks(TableHandle& h) {
     const std::string def = writeDefinition(h);
@@ -65,10 +69,13 @@ void writeDefinitionChunks(TableHandle& h) {
 
 void writeFreshStats(TableHandle& h) {
     writeStats(h, TR_DATA, {});
-    for (Key& k : h.keys) writeStats(h, uint8_t(k.number), {});
+    for (Key& k : h.keys)
+        writeStats(h, uint8_t(k.number), {});
 }
 
-bool textField(const Field& f) { return f.isText() && !f.overlay; }
+bool textField(const Field& f) {
+    return f.isText() && !f.overlay;
+}
 
 // Converts the text fields of `rec` in place through `table`.
 void convertText(const TableHandle& h, uint8_t* rec, const uint8_t* table) {
@@ -78,12 +85,15 @@ void convertText(const TableHandle& h, uint8_t* rec, const uint8_t* table) {
         for (unsigned e = 0; e < f.elements; ++e) {
             uint8_t* p = rec + f.offset + e * esize;
             if (f.type == TWL_T_STRING) {
-                for (unsigned i = 0; i < esize; ++i) p[i] = table[p[i]];
+                for (unsigned i = 0; i < esize; ++i)
+                    p[i] = table[p[i]];
             } else if (f.type == TWL_T_CSTRING) {
-                for (unsigned i = 0; i < esize && p[i]; ++i) p[i] = table[p[i]];
+                for (unsigned i = 0; i < esize && p[i]; ++i)
+                    p[i] = table[p[i]];
             } else if (esize) {
                 const unsigned len = std::min<unsigned>(p[0], esize - 1);
-                for (unsigned i = 1; i <= len; ++i) p[i] = table[p[i]];
+                for (unsigned i = 1; i <= len; ++i)
+                    p[i] = table[p[i]];
             }
         }
     }
@@ -94,7 +104,8 @@ void convertText(const TableHandle& h, uint8_t* rec, const uint8_t* table) {
 std::string writeDefinition(const TableHandle& h) {
     std::string s;
     bool blob = false;
-    for (const Memo& m : h.memos) blob = blob || m.isBlob();
+    for (const Memo& m : h.memos)
+        blob = blob || m.isBlob();
     w16(s, blob ? 2 : 1);
     w16(s, h.recordLength);
     w16(s, unsigned(h.fields.size()));
@@ -192,7 +203,8 @@ bool parseDefinition(std::string_view s, Definition* d) {
 
 bool sameDefinition(const Definition& d, const TableHandle& h) {
     bool blob = false;
-    for (const Memo& m : h.memos) blob = blob || m.isBlob();
+    for (const Memo& m : h.memos)
+        blob = blob || m.isBlob();
     if (d.version != (blob ? 2 : 1) || d.recordLength != h.recordLength) return false;
     if (d.fields.size() != h.fields.size() || d.memos.size() != h.memos.size() ||
         d.keys.size() != h.keys.size())
@@ -208,7 +220,8 @@ bool sameDefinition(const Definition& d, const TableHandle& h) {
             return false;
     }
     for (size_t i = 0; i < d.memos.size(); ++i)
-        if (d.memos[i].size != h.memos[i].size || d.memos[i].attrs != h.memos[i].attrs) return false;
+        if (d.memos[i].size != h.memos[i].size || d.memos[i].attrs != h.memos[i].attrs)
+            return false;
     for (size_t i = 0; i < d.keys.size(); ++i) {
         const Key& k = h.keys[i];
         if ((d.keys[i].flags & ~KF_10) != (k.flags & ~KF_10)) return false;
@@ -225,7 +238,8 @@ bool sameDefinition(const Definition& d, const TableHandle& h) {
 bool readDefinition(Tree& t, uint32_t tid, Definition* out) {
     std::string def;
     Entry e;
-    for (unsigned chunk = 0; chunk < 65536 && t.exact(defKey(tid, chunk), &e); ++chunk) def += e.data();
+    for (unsigned chunk = 0; chunk < 65536 && t.exact(defKey(tid, chunk), &e); ++chunk)
+        def += e.data();
     return !def.empty() && parseDefinition(def, out);
 }
 
@@ -293,14 +307,15 @@ Status tableCreate(TableHandle& h) {
     if (9u + h.recordLength > kMaxEntryBytes) return TWL_EBADDEF;
     for (const Key& k : h.keys) {
         uint32_t len = 5 + 8;
-        for (const KeyComp& c : k.comps) len += h.fields[c.field].size;
+        for (const KeyComp& c : k.comps)
+            len += h.fields[c.field].size;
         if (len > kMaxEntryBytes / 4) return TWL_EBADDEF; // index pages repeat key parts
     }
     std::string path;
     if (Status s = fullPathOf(h.fileName, &path); !s) return s;
     StoreFile* f = nullptr;
-    if (Status s = openStoreFile(path, TWL_ACCESS_READWRITE | TWL_SHARE_DENY_NONE | 0x100,
-                                 h.password, &f);
+    if (Status s =
+            openStoreFile(path, TWL_ACCESS_READWRITE | TWL_SHARE_DENY_NONE | 0x100, h.password, &f);
         !s)
         return s;
     h.file = f;
@@ -319,8 +334,10 @@ Status tableCreate(TableHandle& h) {
             writeFreshStats(h);
             s = f->commit();
         }
-        if (s) f->releaseSavepoint();
-        else f->rollbackSavepoint();
+        if (s)
+            f->releaseSavepoint();
+        else
+            f->rollbackSavepoint();
     }
     releaseStoreFile(f);
     h.file = nullptr;
@@ -347,7 +364,8 @@ Status tableOpen(TableHandle& h, uint16_t mode, bool forBuild) {
         h.tableId = tid;
         if (!readStats(h, TR_DATA, &st)) s = TWL_ENOTFOUND;
         for (Key& k : h.keys) {
-            if (!s || forBuild || k.dynamic() || (k.flags & KF_DEFERRED) || k.comps.empty()) continue;
+            if (!s || forBuild || k.dynamic() || (k.flags & KF_DEFERRED) || k.comps.empty())
+                continue;
             Stats ks;
             readStats(h, uint8_t(k.number), &ks);
             if (ks.mark != 0) s = TWL_EREBUILD;
@@ -393,7 +411,8 @@ Status tableClose(TableHandle& h) {
         k.dynCount = 0;
         k.dynBuilt = false;
     }
-    for (Memo& m : h.memos) m.blob.clear();
+    for (Memo& m : h.memos)
+        m.blob.clear();
     return s;
 }
 

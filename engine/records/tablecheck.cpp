@@ -12,7 +12,9 @@ struct Collected {
     std::map<std::string, std::string> entries; // key part -> data, of one table
 };
 
-std::string str(ByteSpan s) { return std::string(reinterpret_cast<const char*>(s.data()), s.size()); }
+std::string str(ByteSpan s) {
+    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
+}
 
 uint32_t le32(std::string_view s, size_t at) {
     if (s.size() < at + 4) return 0;
@@ -24,7 +26,8 @@ uint32_t le32(std::string_view s, size_t at) {
 void expectedEntries(TableHandle& h, const std::map<std::string, std::string>& all,
                      std::map<std::string, std::pair<std::string, uint32_t>>* out) {
     const std::string dataPrefix = kindPrefix(h.tableId, TR_DATA);
-    for (auto it = all.lower_bound(dataPrefix); it != all.end() && it->first.compare(0, 5, dataPrefix) == 0; ++it) {
+    for (auto it = all.lower_bound(dataPrefix);
+         it != all.end() && it->first.compare(0, 5, dataPrefix) == 0; ++it) {
         if (it->first.size() != 9) continue;
         const uint32_t recno = recNoFrom(std::string_view(it->first).substr(5));
         toApp(h, it->second, h.record);
@@ -40,7 +43,8 @@ int matches(TableHandle& h, const std::map<std::string, std::string>& all) {
     std::map<std::string, std::pair<std::string, uint32_t>> exp;
     expectedEntries(h, all, &exp);
     int n = 0;
-    for (const auto& [k, v] : exp) n += all.count(k) ? 1 : -1;
+    for (const auto& [k, v] : exp)
+        n += all.count(k) ? 1 : -1;
     return n;
 }
 
@@ -82,7 +86,9 @@ TableCheckReport checkTables(EngineFile& f) {
     });
     std::set<uint32_t> named;
     for (const auto& [name, tid] : names) {
-        auto fault = [&](const std::string& what) { r.faults.push_back("table " + name + ": " + what); };
+        auto fault = [&](const std::string& what) {
+            r.faults.push_back("table " + name + ": " + what);
+        };
         named.insert(tid);
         auto it = tables.find(tid);
         if (it == tables.end()) {
@@ -112,8 +118,10 @@ TableCheckReport checkTables(EngineFile& f) {
         TableSummary sum{name, tid, 0, uint32_t(d.keys.size()), uint32_t(d.memos.size()), false};
         if (matches(h, all) < 0) {
             h.attributes |= TWL_ATTR_OEM;
-            if (matches(h, all) >= 0) sum.oem = true;
-            else h.attributes = 0;
+            if (matches(h, all) >= 0)
+                sum.oem = true;
+            else
+                h.attributes = 0;
         }
         // Statistics.
         auto stats = [&](uint8_t subject, Stats* s) {
@@ -127,27 +135,32 @@ TableCheckReport checkTables(EngineFile& f) {
         };
         std::set<uint32_t> recnos;
         const std::string dataPrefix = kindPrefix(tid, TR_DATA);
-        for (auto e = all.lower_bound(dataPrefix); e != all.end() && e->first.compare(0, 5, dataPrefix) == 0; ++e) {
+        for (auto e = all.lower_bound(dataPrefix);
+             e != all.end() && e->first.compare(0, 5, dataPrefix) == 0; ++e) {
             if (e->first.size() != 9) {
                 fault("data record with a key of " + std::to_string(e->first.size()) + " bytes");
                 continue;
             }
             if (e->second.size() != h.recordLength)
                 fault("record " + std::to_string(recNoFrom(e->first.substr(5))) + " has " +
-                      std::to_string(e->second.size()) + " bytes, not " + std::to_string(h.recordLength));
+                      std::to_string(e->second.size()) + " bytes, not " +
+                      std::to_string(h.recordLength));
             recnos.insert(recNoFrom(e->first.substr(5)));
         }
         sum.records = uint32_t(recnos.size());
         Stats ts;
-        if (!stats(TR_DATA, &ts)) fault("no statistics record");
+        if (!stats(TR_DATA, &ts))
+            fault("no statistics record");
         else if (ts.count != recnos.size())
-            fault("record count " + std::to_string(ts.count) + " but " + std::to_string(recnos.size()) + " records");
+            fault("record count " + std::to_string(ts.count) + " but " +
+                  std::to_string(recnos.size()) + " records");
         // Keys.
         std::map<std::string, std::pair<std::string, uint32_t>> exp;
         expectedEntries(h, all, &exp);
         for (Key& k : h.keys) {
             if (k.dynamic() || k.comps.empty()) continue;
-            const std::string kn = "key " + (k.name.empty() ? std::to_string(k.number + 1) : k.name);
+            const std::string kn =
+                "key " + (k.name.empty() ? std::to_string(k.number + 1) : k.name);
             Stats ks;
             if (!stats(uint8_t(k.number), &ks)) {
                 fault(kn + ": no statistics record");
@@ -155,18 +168,22 @@ TableCheckReport checkTables(EngineFile& f) {
             }
             const std::string prefix = kindPrefix(tid, uint8_t(k.number));
             uint32_t count = 0;
-            for (auto e = all.lower_bound(prefix); e != all.end() && e->first.compare(0, 5, prefix) == 0; ++e) {
+            for (auto e = all.lower_bound(prefix);
+                 e != all.end() && e->first.compare(0, 5, prefix) == 0; ++e) {
                 ++count;
                 Entry en{e->first + e->second, uint32_t(e->first.size())};
                 const uint32_t recno = entryRecNo(en);
                 auto x = exp.find(e->first);
                 if (!recnos.count(recno))
-                    fault(kn + ": entry for record " + std::to_string(recno) + ", which does not exist");
+                    fault(kn + ": entry for record " + std::to_string(recno) +
+                          ", which does not exist");
                 else if (x == exp.end() || x->second.second != recno)
-                    fault(kn + ": entry for record " + std::to_string(recno) + " does not match the record");
+                    fault(kn + ": entry for record " + std::to_string(recno) +
+                          " does not match the record");
             }
             if (count != ks.count)
-                fault(kn + ": entry count " + std::to_string(ks.count) + " but " + std::to_string(count) + " entries");
+                fault(kn + ": entry count " + std::to_string(ks.count) + " but " +
+                      std::to_string(count) + " entries");
             for (const auto& [kp, v] : exp) {
                 if (kp.compare(0, 5, prefix) != 0 || all.count(kp)) continue;
                 // A key being rebuilt may lack entries from its mark on.
@@ -178,7 +195,8 @@ TableCheckReport checkTables(EngineFile& f) {
         const std::string memoPrefix = kindPrefix(tid, TR_MEMO);
         std::map<std::pair<uint32_t, unsigned>, std::vector<std::pair<unsigned, size_t>>> chains;
         std::map<std::pair<uint32_t, unsigned>, uint32_t> blobLen;
-        for (auto e = all.lower_bound(memoPrefix); e != all.end() && e->first.compare(0, 5, memoPrefix) == 0; ++e) {
+        for (auto e = all.lower_bound(memoPrefix);
+             e != all.end() && e->first.compare(0, 5, memoPrefix) == 0; ++e) {
             if (e->first.size() != 12) {
                 fault("memo chunk with a key of " + std::to_string(e->first.size()) + " bytes");
                 continue;
@@ -199,7 +217,8 @@ TableCheckReport checkTables(EngineFile& f) {
         }
         for (const auto& [at, chunks] : chains) {
             const Memo& m = h.memos[at.second];
-            const std::string mn = "memo " + (m.name.empty() ? std::to_string(at.second + 1) : m.name) +
+            const std::string mn = "memo " +
+                                   (m.name.empty() ? std::to_string(at.second + 1) : m.name) +
                                    " of record " + std::to_string(at.first);
             size_t total = 0;
             bool gap = false;
@@ -210,18 +229,21 @@ TableCheckReport checkTables(EngineFile& f) {
                 if (n > 256 || n == 0 || (i + 1 < chunks.size() && n != 256)) gap = true;
                 total += n;
             }
-            if (gap) fault(mn + ": chunks missing or of the wrong size");
+            if (gap)
+                fault(mn + ": chunks missing or of the wrong size");
             else if (m.isBlob() && total != blobLen[at])
-                fault(mn + ": blob length " + std::to_string(blobLen[at]) + " but " + std::to_string(total) + " bytes");
+                fault(mn + ": blob length " + std::to_string(blobLen[at]) + " but " +
+                      std::to_string(total) + " bytes");
             else if (!m.isBlob() && total > m.size)
-                fault(mn + ": " + std::to_string(total) + " bytes in a memo of " + std::to_string(m.size));
+                fault(mn + ": " + std::to_string(total) + " bytes in a memo of " +
+                      std::to_string(m.size));
         }
         r.tables.push_back(sum);
     }
     for (const auto& [tid, c] : tables)
         if (!named.count(tid))
-            r.faults.push_back("table id " + std::to_string(tid) + ": " + std::to_string(c.entries.size()) +
-                               " records without a table name");
+            r.faults.push_back("table id " + std::to_string(tid) + ": " +
+                               std::to_string(c.entries.size()) + " records without a table name");
     return r;
 }
 

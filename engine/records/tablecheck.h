@@ -21,8 +21,8 @@ struct TableSummary {
 };
 
 struct TableCheckReport {
-    CheckReport file;                 // the page walk
-    std::vector<std::string> faults;  // the tables' faults
+    CheckReport file;                // the page walk
+    std::vector<std::string> faults; // the tables' faults
     std::vector<TableSummary> tables;
     bool ok() const { return file.ok() && faults.empty(); }
 };

@@ -2,8 +2,8 @@
 // batches with intermediate commits, duplicates found by a build, dynamic and
 // filtered indexes, and stream mode.
 #include "file/engine_file.h"
-#include "records/storefile.h"
 #include "records/names.h"
+#include "records/storefile.h"
 #include "records/tablecheck.h"
 #include "table_fixture.h"
 
@@ -27,7 +27,8 @@ void checkClean(const std::string& path) {
     const twl::TableCheckReport r = twl::checkTables(*f);
     f->release();
     EXPECT_TRUE(r.file.ok()) << r.file.text();
-    for (const std::string& fault : r.faults) ADD_FAILURE() << fault;
+    for (const std::string& fault : r.faults)
+        ADD_FAILURE() << fault;
 }
 
 TEST(TableBuild, AppendLeavesKeysToRebuildAndOpenSaysSo) {
@@ -105,7 +106,8 @@ TEST(TableBuild, DeferredKeysAreBuiltOnRequest) {
     Stream s;
     s.field(0, "D:ID", TWL_T_LONG).text(4, "D:NAME", TWL_T_STRING, 8).end();
     const std::string path = testPath("deferred");
-    Table t(path, 12, s, {{"D:ID_KEY", 0, 0, {1}}, {"D:NAME_KEY", TWL_KEY_DUPLICATES, TWL_KEYB_DEFERRED, {2}}});
+    Table t(path, 12, s,
+            {{"D:ID_KEY", 0, 0, {1}}, {"D:NAME_KEY", TWL_KEY_DUPLICATES, TWL_KEYB_DEFERRED, {2}}});
     ASSERT_EQ(t.err(TWL_Create), 0);
     ASSERT_EQ(t.err(TWL_Open, {Table::w(0x12)}), 0);
     for (int i = 1; i <= 5; ++i) {
@@ -135,9 +137,14 @@ class DynamicIndex : public testing::Test {
 protected:
     void SetUp() override {
         Stream s;
-        s.field(0, "Y:ID", TWL_T_LONG).text(4, "Y:NAME", TWL_T_STRING, 8).field(12, "Y:ARR", TWL_T_SHORT, {2}).end();
-        t_ = std::make_unique<Table>(testPath("dyn"), 16, s,
-                                     std::vector<KeySpec>{{"Y:ID_KEY", 0, 0, {1}}, {"Y:DYN", TWL_KEY_DUPLICATES, TWL_KEYB_DEFERRED, {}}});
+        s.field(0, "Y:ID", TWL_T_LONG)
+            .text(4, "Y:NAME", TWL_T_STRING, 8)
+            .field(12, "Y:ARR", TWL_T_SHORT, {2})
+            .end();
+        t_ = std::make_unique<Table>(
+            testPath("dyn"), 16, s,
+            std::vector<KeySpec>{{"Y:ID_KEY", 0, 0, {1}},
+                                 {"Y:DYN", TWL_KEY_DUPLICATES, TWL_KEYB_DEFERRED, {}}});
         ASSERT_EQ(t_->err(TWL_Create), 0);
         ASSERT_EQ(t_->err(TWL_Open, {Table::w(0x42)}), 0);
         const char* names[] = {"b", "a", "c", "a"};
@@ -150,14 +157,16 @@ protected:
     std::vector<int32_t> order() {
         std::vector<int32_t> ids;
         EXPECT_EQ(t_->err(TWL_SetKeyStart, {Table::k(t_->key(1))}), 0);
-        while (t_->err(TWL_Next) == 0) ids.push_back(t_->getLong(0));
+        while (t_->err(TWL_Next) == 0)
+            ids.push_back(t_->getLong(0));
         return ids;
     }
     std::unique_ptr<Table> t_;
 };
 
 TEST_F(DynamicIndex, ComponentsByNameWithDirections) {
-    ASSERT_EQ(t_->err(TWL_BuildDynamicIndex, {Table::k(t_->key(1)), Table::t(" y:name , -Y:ID")}), 0);
+    ASSERT_EQ(t_->err(TWL_BuildDynamicIndex, {Table::k(t_->key(1)), Table::t(" y:name , -Y:ID")}),
+              0);
     EXPECT_EQ(order(), (std::vector<int32_t>{4, 2, 1, 3}));
     EXPECT_EQ(t_->op(TWL_KeyEntryCount, {Table::k(t_->key(1))}).value, 4);
     ASSERT_EQ(t_->err(TWL_BuildDynamicIndex, {Table::k(t_->key(1)), Table::t("-Y:NAME")}), 0);
@@ -165,9 +174,12 @@ TEST_F(DynamicIndex, ComponentsByNameWithDirections) {
 }
 
 TEST_F(DynamicIndex, BadComponentLists) {
-    EXPECT_EQ(t_->err(TWL_BuildDynamicIndex, {Table::k(t_->key(1)), Table::t("Y:NOPE")}), TWL_ENOFIELD);
-    EXPECT_EQ(t_->err(TWL_BuildDynamicIndex, {Table::k(t_->key(1)), Table::t("Y:ARR")}), TWL_EBADSTREAM);
-    EXPECT_EQ(t_->err(TWL_BuildDynamicIndex, {Table::k(t_->key(0)), Table::t("Y:NAME")}), TWL_EUNSUPPORTED);
+    EXPECT_EQ(t_->err(TWL_BuildDynamicIndex, {Table::k(t_->key(1)), Table::t("Y:NOPE")}),
+              TWL_ENOFIELD);
+    EXPECT_EQ(t_->err(TWL_BuildDynamicIndex, {Table::k(t_->key(1)), Table::t("Y:ARR")}),
+              TWL_EBADSTREAM);
+    EXPECT_EQ(t_->err(TWL_BuildDynamicIndex, {Table::k(t_->key(0)), Table::t("Y:NAME")}),
+              TWL_EUNSUPPORTED);
 }
 
 TEST_F(DynamicIndex, FilteredThroughTheHost) {
@@ -176,9 +188,12 @@ TEST_F(DynamicIndex, FilteredThroughTheHost) {
         std::memcpy(&id, fb->record, 4);
         return std::string(filter) == "even" ? int(id % 2 == 0) : -1;
     });
-    ASSERT_EQ(t_->err(TWL_BuildFilteredIndex, {Table::k(t_->key(1)), Table::t("Y:NAME"), Table::t("even")}), 0);
+    ASSERT_EQ(t_->err(TWL_BuildFilteredIndex,
+                      {Table::k(t_->key(1)), Table::t("Y:NAME"), Table::t("even")}),
+              0);
     EXPECT_EQ(order(), (std::vector<int32_t>{2, 4}));
-    EXPECT_EQ(t_->err(TWL_BuildFilteredIndex, {Table::k(t_->key(1)), Table::t("Y:NAME"), Table::t("bad")}),
+    EXPECT_EQ(t_->err(TWL_BuildFilteredIndex,
+                      {Table::k(t_->key(1)), Table::t("Y:NAME"), Table::t("bad")}),
               TWL_EUNSUPPORTED);
     setTestFilter(nullptr);
 }
@@ -224,9 +239,10 @@ namespace {
 // incomplete (Open says 46) and a later build completes it.
 TEST(TableBuildFaults, FailedIntermediateCommitLeavesTheKeyIncomplete) {
     auto store = twl::MemStore::make("faults.twl");
-    twl::setFileOpener([store](const std::string&, const twl::OpenOptions& opt, twl::EngineFile** out) {
-        return twl::EngineFile::open(store->open(), opt, out);
-    });
+    twl::setFileOpener(
+        [store](const std::string&, const twl::OpenOptions& opt, twl::EngineFile** out) {
+            return twl::EngineFile::open(store->open(), opt, out);
+        });
     struct Reset {
         ~Reset() { twl::setFileOpener(nullptr); }
     } reset;

@@ -117,11 +117,15 @@ private:
             const twl::Field& f = fields_[comp & 0x8000 ? uint16_t(~comp) : uint16_t(comp - 1)];
             std::string b(reinterpret_cast<const char*>(rec + f.offset), f.size);
             if (f.isText() && (k.attrA & TWL_KEY_NOCASE))
-                for (char& ch : b) ch = char(std::toupper(uint8_t(ch)));
+                for (char& ch : b)
+                    ch = char(std::toupper(uint8_t(ch)));
             bool empty;
-            if (f.type == TWL_T_STRING || f.type == TWL_T_GROUP) empty = b.find_first_not_of(' ') == std::string::npos;
-            else if (f.type == TWL_T_CSTRING || f.type == TWL_T_PSTRING) empty = b.empty() || b[0] == 0;
-            else empty = b.find_first_not_of('\0') == std::string::npos;
+            if (f.type == TWL_T_STRING || f.type == TWL_T_GROUP)
+                empty = b.find_first_not_of(' ') == std::string::npos;
+            else if (f.type == TWL_T_CSTRING || f.type == TWL_T_PSTRING)
+                empty = b.empty() || b[0] == 0;
+            else
+                empty = b.find_first_not_of('\0') == std::string::npos;
             allEmpty = allEmpty && empty;
             v += b;
         }
@@ -132,11 +136,15 @@ private:
     bool duplicates(const uint8_t* rec, uint32_t except) {
         for (unsigned i = 0; i < fb_.keyCount; ++i) {
             const TwlKeyDesc& k = *fb_.keys[i];
-            if ((k.attrA & TWL_KEY_DUPLICATES) || (k.attrB & TWL_KEYB_DEFERRED) || !k.componentCount) continue;
+            if ((k.attrA & TWL_KEY_DUPLICATES) || (k.attrB & TWL_KEYB_DEFERRED) ||
+                !k.componentCount)
+                continue;
             const std::string v = uniqueValue(k, rec);
             if (v.empty()) continue;
             for (const auto& [r, bytes] : rows_)
-                if (r != except && uniqueValue(k, reinterpret_cast<const uint8_t*>(bytes.data())) == v) return true;
+                if (r != except &&
+                    uniqueValue(k, reinterpret_cast<const uint8_t*>(bytes.data())) == v)
+                    return true;
         }
         return false;
     }
@@ -171,7 +179,9 @@ private:
         call(op);
         return value_;
     }
-    std::string bytes(const uint8_t* rec) const { return std::string(reinterpret_cast<const char*>(rec), fb_.recordLength); }
+    std::string bytes(const uint8_t* rec) const {
+        return std::string(reinterpret_cast<const char*>(rec), fb_.recordLength);
+    }
 
     void verifyAll() {
         // Every record reads back by number and by each unique key.
@@ -180,11 +190,14 @@ private:
             EXPECT_EQ(bytes(fb_.record), b);
             for (unsigned i = 0; i < fb_.keyCount; ++i) {
                 TwlKeyDesc* k = fb_.keys[i];
-                if ((k->attrA & TWL_KEY_DUPLICATES) || !k->componentCount || (k->attrB & TWL_KEYB_DEFERRED)) continue;
+                if ((k->attrA & TWL_KEY_DUPLICATES) || !k->componentCount ||
+                    (k->attrB & TWL_KEYB_DEFERRED))
+                    continue;
                 if (uniqueValue(*k, reinterpret_cast<const uint8_t*>(b.data())).empty()) continue;
                 std::memcpy(fb_.record, b.data(), b.size());
                 ASSERT_EQ(call(TWL_GetByKey, {Table::k(k)}), 0) << fi_.label << " key " << i;
-                EXPECT_EQ(value(TWL_CurrentRecordNumber), int32_t(recno)) << fi_.label << " key " << i;
+                EXPECT_EQ(value(TWL_CurrentRecordNumber), int32_t(recno))
+                    << fi_.label << " key " << i;
             }
         }
     }
@@ -200,7 +213,8 @@ private:
         const twl::TableCheckReport rep = twl::checkTables(*f);
         f->release();
         EXPECT_TRUE(rep.file.ok()) << fi_.label << rep.file.text();
-        for (const std::string& fault : rep.faults) ADD_FAILURE() << fi_.label << ": " << fault;
+        for (const std::string& fault : rep.faults)
+            ADD_FAILURE() << fi_.label << ": " << fault;
     }
 
     const vel::dict::FileInfo& fi_;

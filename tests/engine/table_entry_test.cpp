@@ -16,10 +16,10 @@ TEST(TableEntry, RegistrationRecordByteForByte) {
     EXPECT_EQ(r[20], 0);
     EXPECT_EQ(r[74], 0);
     const std::vector<uint8_t> fixed(r + 106, r + 150);
-    const std::vector<uint8_t> want = {0xFF, 0xFF, 0x00, 0x00, 0xBF, 0xEF, 0xBD, 0x00, 0x00, 0x00, 0xFA,
-                                       0xFF, 0xF9, 0x00, 0xFA, 0x04, 0xF0, 0xFF, 0x00, 0xFA, 25,   0,
-                                       33,   0,    34,   0,    106,  0,    0,    0,    0,    0,    0,
-                                       0,    0,    0,    0,    0,    0,    0,    150,  0,    0xFF, 0xFF};
+    const std::vector<uint8_t> want = {
+        0xFF, 0xFF, 0x00, 0x00, 0xBF, 0xEF, 0xBD, 0x00, 0x00, 0x00, 0xFA, 0xFF, 0xF9, 0x00, 0xFA,
+        0x04, 0xF0, 0xFF, 0x00, 0xFA, 25,   0,    33,   0,    34,   0,    106,  0,    0,    0,
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    150,  0,    0xFF, 0xFF};
     EXPECT_EQ(fixed, want);
     EXPECT_EQ(r[150], 66);
     EXPECT_EQ(r[151], 1);
@@ -49,11 +49,40 @@ TEST(TableEntry, HostIsToldOfAddressingOpeningChangesAndClosing) {
     TARNWELL(TWL_RecordCount, &t->fb, nullptr, nullptr); // no notification
     TARNWELL(TWL_Close, &t->fb, nullptr, nullptr);
     installTestHost();
-    const std::vector<std::pair<int, int>> want = {{TWL_NOTE_ADDRESSED, TWL_Open}, {TWL_NOTE_OPENED, 0x42},
-                                                   {TWL_NOTE_AFTER, TWL_Open},     {TWL_NOTE_AFTER, TWL_Add},
-                                                   {TWL_NOTE_AFTER, TWL_Close},    {TWL_NOTE_CLOSED, 0}};
+    const std::vector<std::pair<int, int>> want = {
+        {TWL_NOTE_ADDRESSED, TWL_Open}, {TWL_NOTE_OPENED, 0x42},     {TWL_NOTE_AFTER, TWL_Open},
+        {TWL_NOTE_AFTER, TWL_Add},      {TWL_NOTE_AFTER, TWL_Close}, {TWL_NOTE_CLOSED, 0}};
     EXPECT_EQ(g_notes, want);
     EXPECT_EQ(t->fb.handle, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TableEntry, SendCommands) {
+    const std::string path = testPath("send");
+    auto a = peopleTable(path + "\\!A");
+    auto b = peopleTable(path + "\\!B");
+    ASSERT_EQ(a->err(TWL_Create), 0);
+    ASSERT_EQ(b->err(TWL_Create), 0);
+    EXPECT_EQ(a->op(TWL_Send, {Table::t("REGISTER")}).text, "TARNWELL");
+    EXPECT_EQ(a->fb.handle, nullptr); // REGISTER on a closed table frees the handle
+    CallResult v = a->op(TWL_Send, {Table::t("VALIDATEFILE")});
+    EXPECT_EQ(v.error, 0);
+    EXPECT_EQ(a->fb.handle, nullptr);
+    auto c = peopleTable(path + "\\!C");
+    EXPECT_EQ(c->err(TWL_Send, {Table::t("VALIDATEFILE")}), TWL_ENOTFOUND);
+    ASSERT_EQ(a->err(TWL_Open, {Table::w(0x42)}), 0);
+    EXPECT_EQ(a->err(TWL_Send, {Table::t("FREEFILE")}), TWL_EISOPEN);
+    EXPECT_EQ(a->op(TWL_Send, {Table::t("PNM=")}).text, "A");
+    EXPECT_EQ(a->op(TWL_Send, {Table::t("PNM=A")}).text, "B");
+    EXPECT_EQ(a->op(TWL_Send, {Table::t("PNM=B")}).text, "");
+    EXPECT_EQ(a->op(TWL_Send, {Table::t("IMPORTFILE")}).error, TWL_ENOTOPEN);
+    EXPECT_EQ(b->op(TWL_Send, {Table::t("PNM=")}).text, ""); // not open
+    EXPECT_EQ(b->err(TWL_Send, {Table::t("FREEFILE")}), 0);
+    EXPECT_EQ(b->fb.handle, nullptr);
+    EXPECT_EQ(b->err(TWL_Send, {Table::t("IMPORTFILE")}), 0); // the named table's definition
 }
 
 } // namespace

@@ -9,18 +9,28 @@ namespace twltest {
 
 namespace {
 int g_error = 0;
-void setError(void*, int code, FileBlock*) { g_error = code; }
-[[noreturn]] void fatal(void*, int, const char* text) { throw std::runtime_error(text); }
+void setError(void*, int code, FileBlock*) {
+    g_error = code;
+}
+[[noreturn]] void fatal(void*, int, const char* text) {
+    throw std::runtime_error(text);
+}
 } // namespace
 
-int lastError() { return g_error; }
+int lastError() {
+    return g_error;
+}
 
 namespace {
 FilterFn g_filter = nullptr;
-int evalFilter(void*, FileBlock* fb, const char* filter) { return g_filter ? g_filter(fb, filter) : -1; }
+int evalFilter(void*, FileBlock* fb, const char* filter) {
+    return g_filter ? g_filter(fb, filter) : -1;
+}
 } // namespace
 
-void setTestFilter(FilterFn fn) { g_filter = fn; }
+void setTestFilter(FilterFn fn) {
+    g_filter = fn;
+}
 
 void installTestHost() {
     TwlHost h{};
@@ -61,7 +71,8 @@ Table::Table(std::string name, uint16_t recordLength, Stream layout, std::vector
         keyPtrs_.push_back(d.get());
         keyDescs_.push_back(std::move(d));
     }
-    for (const MemoSpec& ms : memos) memoNames_.push_back(ms.name);
+    for (const MemoSpec& ms : memos)
+        memoNames_.push_back(ms.name);
     for (size_t i = 0; i < memos.size(); ++i) {
         auto d = std::make_unique<TwlMemoDesc>();
         d->name = memoNames_[i].c_str();

@@ -16,7 +16,8 @@ namespace twltest {
 class Stream {
 public:
     Stream() { b_.push_back(TWL_FD_GROUP); }
-    Stream& field(uint16_t off, const std::string& name, uint8_t type, std::vector<uint16_t> dims = {}) {
+    Stream& field(uint16_t off, const std::string& name, uint8_t type,
+                  std::vector<uint16_t> dims = {}) {
         head(off, name, dims);
         b_.push_back(type);
         return *this;
@@ -27,7 +28,8 @@ public:
         b_.push_back(type);
         b_.push_back(uint8_t(size));
         b_.push_back(uint8_t(size >> 8));
-        for (char c : pic) b_.push_back(uint8_t(c));
+        for (char c : pic)
+            b_.push_back(uint8_t(c));
         b_.push_back(0);
         return *this;
     }
@@ -59,7 +61,8 @@ private:
         b_.push_back(TWL_FD_FIELD);
         b_.push_back(uint8_t(off));
         b_.push_back(uint8_t(off >> 8));
-        for (char c : name) b_.push_back(uint8_t(c));
+        for (char c : name)
+            b_.push_back(uint8_t(c));
         b_.push_back(0);
         for (uint16_t d : dims) {
             b_.push_back(TWL_FD_DIM);
@@ -113,22 +116,46 @@ public:
 
     CallResult op(uint16_t code, std::vector<TwlArg> args = {});
     // Shorthands.
-    int err(uint16_t code, std::vector<TwlArg> args = {}) { return op(code, std::move(args)).error; }
-    static TwlArg k(TwlKeyDesc* d) { TwlArg a; a.key = d; return a; }
-    static TwlArg w(int16_t v) { TwlArg a; a.i16 = v; return a; }
-    static TwlArg l(int32_t v) { TwlArg a; a.i32 = v; return a; }
-    static TwlArg t(const std::string& s) { TwlArg a; a.text = {s.data(), uint32_t(s.size())}; return a; }
+    int err(uint16_t code, std::vector<TwlArg> args = {}) {
+        return op(code, std::move(args)).error;
+    }
+    static TwlArg k(TwlKeyDesc* d) {
+        TwlArg a;
+        a.key = d;
+        return a;
+    }
+    static TwlArg w(int16_t v) {
+        TwlArg a;
+        a.i16 = v;
+        return a;
+    }
+    static TwlArg l(int32_t v) {
+        TwlArg a;
+        a.i32 = v;
+        return a;
+    }
+    static TwlArg t(const std::string& s) {
+        TwlArg a;
+        a.text = {s.data(), uint32_t(s.size())};
+        return a;
+    }
 
     // Record buffer accessors.
     void setLong(size_t off, int32_t v) { std::memcpy(&record[off], &v, 4); }
-    int32_t getLong(size_t off) const { int32_t v; std::memcpy(&v, &record[off], 4); return v; }
+    int32_t getLong(size_t off) const {
+        int32_t v;
+        std::memcpy(&v, &record[off], 4);
+        return v;
+    }
     void setShort(size_t off, int16_t v) { std::memcpy(&record[off], &v, 2); }
     void setDouble(size_t off, double v) { std::memcpy(&record[off], &v, 8); }
     void setText(size_t off, size_t n, const std::string& s) {
         std::memset(&record[off], ' ', n);
         std::memcpy(&record[off], s.data(), std::min(n, s.size()));
     }
-    std::string getText(size_t off, size_t n) const { return std::string(record.begin() + off, record.begin() + off + n); }
+    std::string getText(size_t off, size_t n) const {
+        return std::string(record.begin() + off, record.begin() + off + n);
+    }
 
     // The people layout (peopleTable): NUM @0, NAME @4 (20), CODE @24, AMOUNT @26,
     // DATE @34, NOTE @38 (10).

@@ -23,11 +23,16 @@ const BadCase kBad[] = {
     {"type 14 outside an overlay",
      [](Stream& s) { s.field(0, "A", TWL_T_LONG).field(4, "B", 14).end(); }, 12, TWL_EBADTYPE},
     {"five dimensions",
-     [](Stream& s) { s.field(0, "A", TWL_T_BYTE, {1, 1, 1, 1, 1}).end(); }, 10, TWL_EBADDEF},
+     [](Stream& s) {
+         s.field(0, "A", TWL_T_BYTE, {1, 1, 1, 1, 1}).end();
+     },
+     10, TWL_EBADDEF},
     {"zero-terminated text over 64000",
      [](Stream& s) { s.text(0, "A", TWL_T_CSTRING, 64001).end(); }, 64000, TWL_EBADDEF},
-    {"field beyond the record", [](Stream& s) { s.field(8, "A", TWL_T_LONG).end(); }, 10, TWL_EBADDEF},
-    {"record longer than 64000", [](Stream& s) { s.field(0, "A", TWL_T_LONG).end(); }, 64001, TWL_EBADDEF},
+    {"field beyond the record", [](Stream& s) { s.field(8, "A", TWL_T_LONG).end(); }, 10,
+     TWL_EBADDEF},
+    {"record longer than 64000", [](Stream& s) { s.field(0, "A", TWL_T_LONG).end(); }, 64001,
+     TWL_EBADDEF},
 };
 
 class BadLayout : public testing::TestWithParam<BadCase> {};
@@ -76,7 +81,8 @@ TEST(TableLayout, OverlaysGroupsAndArrays) {
     EXPECT_EQ(f[6].offset, 22);
     EXPECT_EQ(f[6].decSize, 5);
     EXPECT_EQ(f[6].decPlaces, 2);
-    for (size_t i = 0; i < f.size(); ++i) EXPECT_EQ(f[i].index, i);
+    for (size_t i = 0; i < f.size(); ++i)
+        EXPECT_EQ(f[i].index, i);
 }
 
 struct KeyCase {

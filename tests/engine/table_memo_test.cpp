@@ -14,14 +14,15 @@ namespace {
 std::unique_ptr<Table> memoTable(const std::string& path, uint8_t attrs = TWL_ATTR_CREATE) {
     Stream s;
     s.field(0, "M:ID", TWL_T_LONG).text(4, "M:NAME", TWL_T_STRING, 8).end();
-    return std::make_unique<Table>(path, 12, s, std::vector<KeySpec>{{"M:ID_KEY", 0, 0, {1}}},
-                                   std::vector<MemoSpec>{{"M:TEXT", 64000, 0}, {"M:BLOB", 64000, TWL_MEMO_BLOB}},
-                                   attrs);
+    return std::make_unique<Table>(
+        path, 12, s, std::vector<KeySpec>{{"M:ID_KEY", 0, 0, {1}}},
+        std::vector<MemoSpec>{{"M:TEXT", 64000, 0}, {"M:BLOB", 64000, TWL_MEMO_BLOB}}, attrs);
 }
 
 std::string pattern(size_t n) {
     std::string s(n, ' ');
-    for (size_t i = 0; i < n; ++i) s[i] = char('a' + (i * 7 + i / 13) % 26);
+    for (size_t i = 0; i < n; ++i)
+        s[i] = char('a' + (i * 7 + i / 13) % 26);
     return s;
 }
 
@@ -32,7 +33,8 @@ std::vector<size_t> chunkSizes(const std::string& path, uint32_t recno, int memo
     twl::StoreFile* f = nullptr;
     EXPECT_TRUE(twl::openStoreFile(full, 0x42, "", &f).ok());
     std::vector<size_t> out;
-    const std::string prefix = twl::kindPrefix(1, twl::TR_MEMO) + twl::recNoBytes(recno) + char(memo);
+    const std::string prefix =
+        twl::kindPrefix(1, twl::TR_MEMO) + twl::recNoBytes(recno) + char(memo);
     std::string at = prefix;
     twl::Entry e;
     while (f->next(at, &e) && e.key().substr(0, prefix.size()) == prefix) {
@@ -55,11 +57,14 @@ TEST_P(MemoSizes, TextAndBlobReadBackWhole) {
     const std::string text = pattern(n);
     t->setLong(0, 1);
     std::memcpy(t->memo(0), text.data(), n);
-    ASSERT_EQ(t->err(TWL_WriteBlobSlice, {Table::w(2), Table::l(0), Table::l(int32_t(n) - 1), Table::t(text)}), 0);
+    ASSERT_EQ(t->err(TWL_WriteBlobSlice,
+                     {Table::w(2), Table::l(0), Table::l(int32_t(n) - 1), Table::t(text)}),
+              0);
     ASSERT_EQ(t->err(TWL_Add), 0);
     const int32_t recno = t->op(TWL_CurrentRecordNumber).value;
     std::vector<size_t> want;
-    for (size_t at = 0; at < n; at += 256) want.push_back(std::min<size_t>(256, n - at));
+    for (size_t at = 0; at < n; at += 256)
+        want.push_back(std::min<size_t>(256, n - at));
     EXPECT_EQ(chunkSizes(path, uint32_t(recno), 0), want);
     if (!want.empty()) want[0] += 4; // the blob's length comes first
     EXPECT_EQ(chunkSizes(path, uint32_t(recno), 1), want);
@@ -70,7 +75,8 @@ TEST_P(MemoSizes, TextAndBlobReadBackWhole) {
     std::memset(u->memo(0), 'x', 64000);
     ASSERT_EQ(u->err(TWL_GetByRecordNumber, {Table::l(recno)}), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(u->memo(0)), n), text);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(u->memo(0)) + n, 64000 - n), std::string(64000 - n, ' '));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(u->memo(0)) + n, 64000 - n),
+              std::string(64000 - n, ' '));
     EXPECT_EQ(u->op(TWL_BlobSize, {Table::w(2)}).value, int32_t(n));
     const CallResult slice = u->op(TWL_ReadBlobSlice, {Table::w(2), Table::l(0), Table::l(70000)});
     EXPECT_EQ(slice.text, text);
@@ -141,9 +147,12 @@ TEST(TableMemo, BlobSlicesAndProperties) {
     auto t = memoTable(testPath("slices"));
     ASSERT_EQ(t->err(TWL_Create), 0);
     ASSERT_EQ(t->err(TWL_Open, {Table::w(0x42)}), 0);
-    ASSERT_EQ(t->err(TWL_WriteBlobSlice, {Table::w(2), Table::l(4), Table::l(7), Table::t("abcdefgh")}), 0);
+    ASSERT_EQ(
+        t->err(TWL_WriteBlobSlice, {Table::w(2), Table::l(4), Table::l(7), Table::t("abcdefgh")}),
+        0);
     EXPECT_EQ(t->op(TWL_BlobSize, {Table::w(2)}).value, 8);
-    EXPECT_EQ(t->op(TWL_ReadBlobSlice, {Table::w(2), Table::l(3), Table::l(5)}).text, std::string("\0ab", 3));
+    EXPECT_EQ(t->op(TWL_ReadBlobSlice, {Table::w(2), Table::l(3), Table::l(5)}).text,
+              std::string("\0ab", 3));
     EXPECT_EQ(t->op(TWL_ReadBlobSlice, {Table::w(2), Table::l(9), Table::l(12)}).text, "");
     ASSERT_EQ(t->err(TWL_SetBlobProperty, {Table::w(2), Table::t("SIZE"), Table::t("5")}), 0);
     EXPECT_EQ(t->op(TWL_BlobSize, {Table::w(2)}).value, 5);

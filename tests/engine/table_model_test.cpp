@@ -44,7 +44,8 @@ public:
         }
         // The run met every case it is meant to.
         EXPECT_GT(rows_.size(), 100u);
-        for (int c = 0; c < 5; ++c) EXPECT_GT(seen_[c], 20) << "case " << c;
+        for (int c = 0; c < 5; ++c)
+            EXPECT_GT(seen_[c], 20) << "case " << c;
     }
 
 private:
@@ -52,12 +53,14 @@ private:
 
     std::string randomText(size_t n) {
         std::string s(n, 'a');
-        for (char& c : s) c = char("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[pick(0, 61)]);
+        for (char& c : s)
+            c = char("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[pick(0, 61)]);
         return s;
     }
 
     P randomPerson() {
-        static const char* names[] = {"ada", "Ada", "BOB", "bob", "Carla", "dora", "Eve", "eve", "Zed", "mo"};
+        static const char* names[] = {"ada",  "Ada", "BOB", "bob", "Carla",
+                                      "dora", "Eve", "eve", "Zed", "mo"};
         P p;
         p.num = pick(1, 400);
         p.name = names[pick(0, 9)];
@@ -77,8 +80,10 @@ private:
         std::memcpy(t.memo(0), p.memo.data(), p.memo.size());
         t.err(TWL_SetBlobProperty, {Table::w(2), Table::t("SIZE"), Table::t("0")});
         if (!p.blob.empty()) {
-            ASSERT_EQ(t.err(TWL_WriteBlobSlice, {Table::w(2), Table::l(0), Table::l(int32_t(p.blob.size()) - 1),
-                                                 Table::t(p.blob)}), 0);
+            ASSERT_EQ(
+                t.err(TWL_WriteBlobSlice, {Table::w(2), Table::l(0),
+                                           Table::l(int32_t(p.blob.size()) - 1), Table::t(p.blob)}),
+                0);
         }
     }
 
@@ -93,7 +98,9 @@ private:
         EXPECT_EQ(memo, want) << where;
         EXPECT_EQ(t.op(TWL_BlobSize, {Table::w(2)}).value, int32_t(p.blob.size())) << where;
         if (!p.blob.empty()) {
-            EXPECT_EQ(t.op(TWL_ReadBlobSlice, {Table::w(2), Table::l(0), Table::l(100000)}).text, p.blob) << where;
+            EXPECT_EQ(t.op(TWL_ReadBlobSlice, {Table::w(2), Table::l(0), Table::l(100000)}).text,
+                      p.blob)
+                << where;
         }
     }
 
@@ -132,10 +139,20 @@ private:
             expectRecord(t, recno, "read before Put");
             P p = rows_[recno];
             switch (pick(0, 3)) {
-            case 0: p.num = pick(1, 400); break;
-            case 1: p.name = randomPerson().name; break;
-            case 2: p.memo = randomText(size_t(pick(0, 300))); p.date = pick(1, 30); break;
-            case 3: p.blob = randomText(size_t(pick(0, 900))); p.code = int16_t(pick(0, 300)); break;
+            case 0:
+                p.num = pick(1, 400);
+                break;
+            case 1:
+                p.name = randomPerson().name;
+                break;
+            case 2:
+                p.memo = randomText(size_t(pick(0, 300)));
+                p.date = pick(1, 30);
+                break;
+            case 3:
+                p.blob = randomText(size_t(pick(0, 900)));
+                p.code = int16_t(pick(0, 300));
+                break;
             }
             load(t, p);
             const bool dup = wouldDuplicate(p, recno);
@@ -164,7 +181,8 @@ private:
         } else {
             // A walk in NUM order from a value, forwards or backwards.
             std::map<int32_t, uint32_t> byNum;
-            for (const auto& [rn, q] : rows_) byNum[q.num] = rn;
+            for (const auto& [rn, q] : rows_)
+                byNum[q.num] = rn;
             const int32_t from = pick(0, 401);
             t.setPerson(from, "");
             ASSERT_EQ(t.err(TWL_SetKeyValue, {Table::k(t.key(0))}), 0);
@@ -197,14 +215,17 @@ private:
         std::vector<std::pair<std::string, uint32_t>> want;
         for (const auto& [rn, q] : rows_) {
             std::string u = q.name;
-            for (char& c : u) c = char(std::toupper(uint8_t(c)));
+            for (char& c : u)
+                c = char(std::toupper(uint8_t(c)));
             want.push_back({u, rn});
         }
         std::sort(want.begin(), want.end());
         std::vector<uint32_t> got, wantRecs;
-        for (auto& w : want) wantRecs.push_back(w.second);
+        for (auto& w : want)
+            wantRecs.push_back(w.second);
         ASSERT_EQ(t.err(TWL_SetKeyStart, {Table::k(t.key(1))}), 0);
-        while (t.err(TWL_Next) == 0) got.push_back(uint32_t(t.op(TWL_CurrentRecordNumber).value));
+        while (t.err(TWL_Next) == 0)
+            got.push_back(uint32_t(t.op(TWL_CurrentRecordNumber).value));
         EXPECT_EQ(got, wantRecs);
         got.clear();
         ASSERT_EQ(t.err(TWL_SetKeyStart, {Table::k(t.key(2))}), 0);
@@ -227,7 +248,8 @@ private:
         const twl::TableCheckReport r = twl::checkTables(*f);
         f->release();
         EXPECT_TRUE(r.file.ok()) << r.file.text();
-        for (const std::string& fault : r.faults) ADD_FAILURE() << fault;
+        for (const std::string& fault : r.faults)
+            ADD_FAILURE() << fault;
         ASSERT_EQ(r.tables.size(), 1u);
         EXPECT_EQ(r.tables[0].records, rows_.size());
     }

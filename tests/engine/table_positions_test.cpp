@@ -13,14 +13,16 @@ struct Person {
     const char* name;
     int32_t date;
 };
-const Person kPeople[] = {{10, "Cole", 5}, {20, "adams", 7}, {30, "Baker", 5}, {40, "baker", 9}, {50, "Cole", 7}};
+const Person kPeople[] = {
+    {10, "Cole", 5}, {20, "adams", 7}, {30, "Baker", 5}, {40, "baker", 9}, {50, "Cole", 7}};
 
 enum Key { NUM = 0, NAME = 1, DATE = 2, CODE = 3 };
 
 struct Step {
-    uint16_t op;   // a Set... code, or TWL_Next / TWL_Previous / TWL_Skip / TWL_IsAtEnd / TWL_IsAtStart
-    int key = -1;  // key argument
-    int32_t n = 0; // number argument (record number, Skip count)
+    uint16_t
+        op; // a Set... code, or TWL_Next / TWL_Previous / TWL_Skip / TWL_IsAtEnd / TWL_IsAtStart
+    int key = -1;               // key argument
+    int32_t n = 0;              // number argument (record number, Skip count)
     const char* name = nullptr; // NAME put into the buffer before the call
     int32_t numInBuffer = 0;    // NUM put into the buffer before the call
     int32_t expect = 0;         // NUM read, the result (Skip, IsAt...), or -error
@@ -31,8 +33,12 @@ struct Case {
     std::vector<Step> steps;
 };
 
-Step next(int32_t e) { return {TWL_Next, -1, 0, nullptr, 0, e}; }
-Step prev(int32_t e) { return {TWL_Previous, -1, 0, nullptr, 0, e}; }
+Step next(int32_t e) {
+    return {TWL_Next, -1, 0, nullptr, 0, e};
+}
+Step prev(int32_t e) {
+    return {TWL_Previous, -1, 0, nullptr, 0, e};
+}
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> c = {
@@ -42,26 +48,54 @@ const std::vector<Case>& cases() {
         {"record number backwards", {{TWL_SetRecordNumber, -1, 4}, prev(30), prev(20)}},
         {"record number beyond the last reads the last", {{TWL_SetRecordNumber, -1, 99}, next(50)}},
         {"record number 0 is the file start", {{TWL_SetRecordNumber, -1, 0}, next(10)}},
-        {"key start", {{TWL_SetKeyStart, NAME}, next(20), next(30), next(40), next(10), next(50), next(-TWL_ENORECORD)}},
+        {"key start",
+         {{TWL_SetKeyStart, NAME},
+          next(20),
+          next(30),
+          next(40),
+          next(10),
+          next(50),
+          next(-TWL_ENORECORD)}},
         {"key start backwards", {{TWL_SetKeyStart, NAME}, prev(50), prev(10), prev(40)}},
-        {"key value with duplicates, any case", {{TWL_SetKeyValue, NAME, 0, "BAKER"}, next(30), next(40), next(10)}},
-        {"key value backwards", {{TWL_SetKeyValue, NAME, 0, "BAKER"}, prev(40), prev(30), prev(20)}},
-        {"key value in record order", {{TWL_SetByKeyValueInRecordOrder, NAME, 0, "baker"}, next(30), next(40), next(50)}},
-        {"key value of a unique key between values", {{TWL_SetKeyValue, NUM, 0, nullptr, 25}, next(30)}},
+        {"key value with duplicates, any case",
+         {{TWL_SetKeyValue, NAME, 0, "BAKER"}, next(30), next(40), next(10)}},
+        {"key value backwards",
+         {{TWL_SetKeyValue, NAME, 0, "BAKER"}, prev(40), prev(30), prev(20)}},
+        {"key value in record order",
+         {{TWL_SetByKeyValueInRecordOrder, NAME, 0, "baker"}, next(30), next(40), next(50)}},
+        {"key value of a unique key between values",
+         {{TWL_SetKeyValue, NUM, 0, nullptr, 25}, next(30)}},
         {"key value of a unique key backwards", {{TWL_SetKeyValue, NUM, 0, nullptr, 25}, prev(20)}},
-        {"key value and record number", {{TWL_SetKeyValueRecordNumber, NAME, 6, "Cole"}, next(50), next(-TWL_ENORECORD)}},
-        {"record, then key order", {{TWL_SetKeyRecordNumber, NAME, 4}, next(30), next(40), next(10)}},
-        {"record 0, then key order is the key start", {{TWL_SetKeyRecordNumber, NAME, 0}, next(20)}},
-        {"descending date, then name", {{TWL_SetKeyStart, DATE}, next(40), next(20), next(50), next(30), next(10)}},
-        {"a key whose entries are all skipped as empty", {{TWL_SetKeyStart, CODE}, next(-TWL_ENORECORD)}},
+        {"key value and record number",
+         {{TWL_SetKeyValueRecordNumber, NAME, 6, "Cole"}, next(50), next(-TWL_ENORECORD)}},
+        {"record, then key order",
+         {{TWL_SetKeyRecordNumber, NAME, 4}, next(30), next(40), next(10)}},
+        {"record 0, then key order is the key start",
+         {{TWL_SetKeyRecordNumber, NAME, 0}, next(20)}},
+        {"descending date, then name",
+         {{TWL_SetKeyStart, DATE}, next(40), next(20), next(50), next(30), next(10)}},
+        {"a key whose entries are all skipped as empty",
+         {{TWL_SetKeyStart, CODE}, next(-TWL_ENORECORD)}},
         {"past the end fails and the position stays",
-         {{TWL_SetFileStart}, {TWL_Skip, -1, 4, nullptr, 0, 4}, next(50), next(-TWL_ENORECORD), prev(40)}},
-        {"skip moves without reading", {{TWL_SetFileStart}, {TWL_Skip, -1, 2, nullptr, 0, 2}, next(30)}},
+         {{TWL_SetFileStart},
+          {TWL_Skip, -1, 4, nullptr, 0, 4},
+          next(50),
+          next(-TWL_ENORECORD),
+          prev(40)}},
+        {"skip moves without reading",
+         {{TWL_SetFileStart}, {TWL_Skip, -1, 2, nullptr, 0, 2}, next(30)}},
         {"skip stops silently at the end and says how far it went",
-         {{TWL_SetFileStart}, {TWL_Skip, -1, 10, nullptr, 0, 5}, {TWL_IsAtEnd, -1, 0, nullptr, 0, 1}, prev(40)}},
+         {{TWL_SetFileStart},
+          {TWL_Skip, -1, 10, nullptr, 0, 5},
+          {TWL_IsAtEnd, -1, 0, nullptr, 0, 1},
+          prev(40)}},
         {"skip backwards in key order",
          {{TWL_SetKeyStart, NAME}, {TWL_Skip, -1, -2, nullptr, 0, -2}, prev(40)}},
-        {"at start and at end", {{TWL_SetKeyStart, NUM}, next(10), {TWL_IsAtStart, -1, 0, nullptr, 0, 1}, {TWL_IsAtEnd, -1, 0, nullptr, 0, 0}}},
+        {"at start and at end",
+         {{TWL_SetKeyStart, NUM},
+          next(10),
+          {TWL_IsAtStart, -1, 0, nullptr, 0, 1},
+          {TWL_IsAtEnd, -1, 0, nullptr, 0, 0}}},
     };
     return c;
 }
@@ -98,7 +132,8 @@ TEST_P(Positions, Steps) {
         if (s.op == TWL_Skip) args.push_back(Table::w(int16_t(s.n)));
         const CallResult r = t.op(s.op, args);
         if (s.op == TWL_Next || s.op == TWL_Previous) {
-            if (s.expect < 0) EXPECT_EQ(r.error, -s.expect) << c.what << " step " << i;
+            if (s.expect < 0)
+                EXPECT_EQ(r.error, -s.expect) << c.what << " step " << i;
             else {
                 EXPECT_EQ(r.error, 0) << c.what << " step " << i;
                 EXPECT_EQ(t.getLong(0), s.expect) << c.what << " step " << i;
@@ -123,7 +158,7 @@ TEST(TablePositions, KeyPositionTextsFindTheSameRecordAgain) {
     }
     t->setPerson(0, "baker");
     ASSERT_EQ(t->err(TWL_GetByKey, {Table::k(t->key(NAME))}), 0);
-    EXPECT_EQ(t->getLong(0), 30); // the first of equal values
+    EXPECT_EQ(t->getLong(0), 30);               // the first of equal values
     ASSERT_EQ(t->err(TWL_Next), TWL_ENORECORD); // no position set
     ASSERT_EQ(t->err(TWL_SetKeyValue, {Table::k(t->key(NAME))}), 0);
     ASSERT_EQ(t->err(TWL_Next), 0);
@@ -150,7 +185,8 @@ TEST(TablePositions, KeyPositionTextsFindTheSameRecordAgain) {
     EXPECT_EQ(t->op(TWL_CurrentKeyNumber).value, 0);
     std::string wrong = pos;
     wrong[3] = 2; // record 2 has another name
-    EXPECT_EQ(t->err(TWL_GetByKeyPosition, {Table::k(t->key(NAME)), Table::t(wrong)}), TWL_ENOTFOUNDREC);
+    EXPECT_EQ(t->err(TWL_GetByKeyPosition, {Table::k(t->key(NAME)), Table::t(wrong)}),
+              TWL_ENOTFOUNDREC);
 }
 
 TEST(TablePositions, IsAtEndOnAnEmptyTable) {
@@ -171,7 +207,8 @@ TEST(TablePositions, WouldDuplicateAndCounts) {
     ASSERT_EQ(t->err(TWL_Add), 0);
     t->setPerson(2, "b", 0);
     ASSERT_EQ(t->err(TWL_Add), 0);
-    EXPECT_EQ(t->op(TWL_KeyWouldDuplicate, {Table::k(t->key(NUM))}).value, 0); // the current record itself
+    EXPECT_EQ(t->op(TWL_KeyWouldDuplicate, {Table::k(t->key(NUM))}).value,
+              0); // the current record itself
     EXPECT_EQ(t->op(TWL_KeyWouldDuplicate, {Table::k(t->key(CODE))}).value, 0); // empty, skipped
     t->setPerson(1, "c", 0);
     EXPECT_EQ(t->op(TWL_KeyWouldDuplicate, {Table::k(t->key(NUM))}).value, 1);

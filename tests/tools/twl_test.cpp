@@ -46,23 +46,29 @@ TEST(Twl, TablesDumpAndCheckAFileTheEngineWrote) {
     const std::string path = makeFile();
     ToolRun r = twl({"tables", path});
     EXPECT_EQ(r.rc, 0) << r.err;
-    EXPECT_NE(r.out.find("PEOPLE: 3 records of 48 bytes, 6 fields, 4 keys, 2 memos"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("PEOPLE: 3 records of 48 bytes, 6 fields, 4 keys, 2 memos"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("1 table"), std::string::npos);
 
     r = twl({"dump", path + "\\!PEOPLE"});
     EXPECT_EQ(r.rc, 0) << r.err;
-    EXPECT_NE(r.out.find("record 2: P:NUM=10 P:NAME=\"Cole\" P:CODE=0 P:AMOUNT=0 P:DATE=100 P:NOTE=\"\" "
-                         "P:NOTES=\"note\" P:BLOB=0 bytes"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("record 2: P:NUM=10 P:NAME=\"Cole\" P:CODE=0 P:AMOUNT=0 P:DATE=100 P:NOTE=\"\" "
+                   "P:NOTES=\"note\" P:BLOB=0 bytes"),
+        std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("3 records"), std::string::npos);
 
     r = twl({"dump", path, "--table", "PEOPLE", "--json", "--keys"});
     EXPECT_EQ(r.rc, 0) << r.err;
-    EXPECT_NE(r.out.find("{\"record\":4,\"P:NUM\":30,\"P:NAME\":\"B\xC3\xA9la\",\"P:CODE\":2,\"P:AMOUNT\":3,"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(
+            "{\"record\":4,\"P:NUM\":30,\"P:NAME\":\"B\xC3\xA9la\",\"P:CODE\":2,\"P:AMOUNT\":3,"),
+        std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("{\"key\":\"P:NAME_KEY\",\"records\":[3,4,2]}"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("{\"key\":\"P:NAME_KEY\",\"records\":[3,4,2]}"), std::string::npos)
+        << r.out;
 
     r = twl({"check", path});
     EXPECT_EQ(r.rc, 0) << r.out;
@@ -86,8 +92,12 @@ TEST(Twl, CheckReportsAMissingKeyEntryAndRebuildRepairsIt) {
     }
     ToolRun r = twl({"check", path});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_NE(r.out.find("fault: table PEOPLE: key P:NUM_KEY: entry count 3 but 2 entries"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("fault: table PEOPLE: key P:NUM_KEY: record 2 has no entry"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("fault: table PEOPLE: key P:NUM_KEY: entry count 3 but 2 entries"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("fault: table PEOPLE: key P:NUM_KEY: record 2 has no entry"),
+              std::string::npos)
+        << r.out;
 
     r = twl({"rebuild", path});
     EXPECT_EQ(r.rc, 0) << r.err;

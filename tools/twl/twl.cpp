@@ -33,13 +33,14 @@ const char* kUsage =
     "FILE may name a table as FILE\\!TABLE; --password TEXT opens a file with an owner password.\n";
 
 // Windows-1252 bytes 0x80..0x9F as Unicode (0 where undefined).
-const uint16_t kCp1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-                                  0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+const uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 void utf8(std::string& out, uint32_t c) {
-    if (c < 0x80) out.push_back(char(c));
+    if (c < 0x80)
+        out.push_back(char(c));
     else if (c < 0x800) {
         out.push_back(char(0xC0 | c >> 6));
         out.push_back(char(0x80 | (c & 0x3F)));
@@ -72,7 +73,8 @@ std::string quoted(std::string_view s) {
 
 std::string trimRight(std::string_view s, char c = ' ') {
     size_t n = s.size();
-    while (n && s[n - 1] == c) --n;
+    while (n && s[n - 1] == c)
+        --n;
     return std::string(s.substr(0, n));
 }
 
@@ -97,23 +99,35 @@ std::string decimal(const uint8_t* p, unsigned size, unsigned places) {
     }
     if (places && places < digits.size()) digits.insert(digits.size() - places, ".");
     size_t lead = 0;
-    while (lead + 1 < digits.size() && digits[lead] == '0' && digits[lead + 1] != '.') ++lead;
+    while (lead + 1 < digits.size() && digits[lead] == '0' && digits[lead + 1] != '.')
+        ++lead;
     digits.erase(0, lead);
     return (size && p[0] > 0x0F ? "-" : "") + digits;
 }
 
 std::string element(const Field& f, const uint8_t* p, unsigned esize) {
     switch (f.type) {
-    case TWL_T_BYTE: return std::to_string(p[0]);
-    case TWL_T_SHORT: return std::to_string(rd<int16_t>(p));
-    case TWL_T_USHORT: return std::to_string(rd<uint16_t>(p));
-    case TWL_T_LONG: return std::to_string(rd<int32_t>(p));
-    case TWL_T_ULONG: return std::to_string(rd<uint32_t>(p));
-    case TWL_T_SREAL: return number(rd<float>(p));
-    case TWL_T_REAL: return number(rd<double>(p));
-    case TWL_T_DECIMAL: return decimal(p, esize, f.decPlaces);
-    case TWL_T_STRING: return quoted(trimRight(std::string_view(reinterpret_cast<const char*>(p), esize)));
-    case TWL_T_CSTRING: return quoted(std::string_view(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), esize)));
+    case TWL_T_BYTE:
+        return std::to_string(p[0]);
+    case TWL_T_SHORT:
+        return std::to_string(rd<int16_t>(p));
+    case TWL_T_USHORT:
+        return std::to_string(rd<uint16_t>(p));
+    case TWL_T_LONG:
+        return std::to_string(rd<int32_t>(p));
+    case TWL_T_ULONG:
+        return std::to_string(rd<uint32_t>(p));
+    case TWL_T_SREAL:
+        return number(rd<float>(p));
+    case TWL_T_REAL:
+        return number(rd<double>(p));
+    case TWL_T_DECIMAL:
+        return decimal(p, esize, f.decPlaces);
+    case TWL_T_STRING:
+        return quoted(trimRight(std::string_view(reinterpret_cast<const char*>(p), esize)));
+    case TWL_T_CSTRING:
+        return quoted(std::string_view(reinterpret_cast<const char*>(p),
+                                       strnlen(reinterpret_cast<const char*>(p), esize)));
     case TWL_T_PSTRING: {
         const unsigned len = esize ? std::min<unsigned>(p[0], esize - 1) : 0;
         return quoted(std::string_view(reinterpret_cast<const char*>(p) + 1, len));
@@ -153,12 +167,18 @@ struct OpenFile {
 
 std::string describe(int code) {
     switch (code) {
-    case TWL_ENOTFOUND: return "no such file";
-    case TWL_EPATH: return "no such folder";
-    case TWL_EACCESS: return "access denied";
-    case TWL_ENOTTWL: return "not an engine file (or the owner password is wrong)";
-    case TWL_EBADNAME: return "invalid file name";
-    default: return "error " + std::to_string(code);
+    case TWL_ENOTFOUND:
+        return "no such file";
+    case TWL_EPATH:
+        return "no such folder";
+    case TWL_EACCESS:
+        return "access denied";
+    case TWL_ENOTTWL:
+        return "not an engine file (or the owner password is wrong)";
+    case TWL_EBADNAME:
+        return "invalid file name";
+    default:
+        return "error " + std::to_string(code);
     }
 }
 
@@ -167,8 +187,9 @@ int openFile(const Options& o, bool write, OpenFile* f, std::string* path, std::
         err << "twl: " << o.file << ": " << describe(s.code) << "\n";
         return 2;
     }
-    if (Status s = openStoreFile(*path, write ? TWL_ACCESS_READWRITE | TWL_SHARE_DENY_WRITE : TWL_SHARE_DENY_NONE,
-                                 o.password, &f->store);
+    if (Status s = openStoreFile(
+            *path, write ? TWL_ACCESS_READWRITE | TWL_SHARE_DENY_WRITE : TWL_SHARE_DENY_NONE,
+            o.password, &f->store);
         !s) {
         err << "twl: " << *path << ": " << describe(s.code) << "\n";
         return 2;
@@ -188,7 +209,8 @@ std::vector<std::pair<std::string, uint32_t>> tableNames(Tree& t) {
 }
 
 // A handle for a stored table, ready for the table layer's functions.
-bool loadTable(StoreFile& f, const std::string& name, uint32_t tid, OwnedHandle* oh, std::ostream& err) {
+bool loadTable(StoreFile& f, const std::string& name, uint32_t tid, OwnedHandle* oh,
+               std::ostream& err) {
     Definition d;
     if (!readDefinition(f, tid, &d)) {
         err << "twl: table " << name << ": its definition cannot be read\n";
@@ -216,8 +238,8 @@ int cmdTables(const Options& o, std::ostream& out, std::ostream& err) {
         Stats st;
         readStats(h, TR_DATA, &st);
         out << "  " << name << ": " << st.count << " records of " << h.recordLength << " bytes, "
-            << h.fields.size() << " fields, " << h.keys.size() << " keys, " << h.memos.size() << " memos"
-            << (h.oem() ? ", OEM text" : "") << "\n";
+            << h.fields.size() << " fields, " << h.keys.size() << " keys, " << h.memos.size()
+            << " memos" << (h.oem() ? ", OEM text" : "") << "\n";
     }
     out << names.size() << (names.size() == 1 ? " table\n" : " tables\n");
     return 0;
@@ -225,13 +247,17 @@ int cmdTables(const Options& o, std::ostream& out, std::ostream& err) {
 
 void dumpRecord(TableHandle& h, uint32_t recno, bool json, std::ostream& out) {
     readMemos(h, recno);
-    if (json) out << "{\"record\":" << recno;
-    else out << "record " << recno << ":";
+    if (json)
+        out << "{\"record\":" << recno;
+    else
+        out << "record " << recno << ":";
     for (const Field& f : h.fields) {
         if (f.overlay || f.type == TWL_T_GROUP) continue;
         const std::string v = fieldValue(f, h.record);
-        if (json) out << "," << quoted(f.name) << ":" << v;
-        else out << " " << f.name << "=" << v;
+        if (json)
+            out << "," << quoted(f.name) << ":" << v;
+        else
+            out << " " << f.name << "=" << v;
     }
     for (const Memo& m : h.memos) {
         std::string v;
@@ -244,10 +270,13 @@ void dumpRecord(TableHandle& h, uint32_t recno, bool json, std::ostream& out) {
             }
             v = json ? "\"" + hex + "\"" : std::to_string(m.blob.size()) + " bytes";
         } else {
-            v = quoted(trimRight(std::string_view(reinterpret_cast<const char*>(m.buffer.data()), m.buffer.size())));
+            v = quoted(trimRight(
+                std::string_view(reinterpret_cast<const char*>(m.buffer.data()), m.buffer.size())));
         }
-        if (json) out << "," << quoted(m.name) << ":" << v;
-        else out << " " << m.name << "=" << v;
+        if (json)
+            out << "," << quoted(m.name) << ":" << v;
+        else
+            out << " " << m.name << "=" << v;
     }
     out << (json ? "}\n" : "\n");
 }
@@ -287,11 +316,13 @@ int cmdDump(const Options& o, std::ostream& out, std::ostream& err) {
                 }
                 if (o.json) {
                     out << "{\"key\":" << quoted(k.name) << ",\"records\":[";
-                    for (size_t i = 0; i < order.size(); ++i) out << (i ? "," : "") << order[i];
+                    for (size_t i = 0; i < order.size(); ++i)
+                        out << (i ? "," : "") << order[i];
                     out << "]}\n";
                 } else {
                     out << "key " << k.name << " (" << order.size() << " entries):";
-                    for (uint32_t r : order) out << " " << r;
+                    for (uint32_t r : order)
+                        out << " " << r;
                     out << "\n";
                 }
             }
@@ -299,7 +330,8 @@ int cmdDump(const Options& o, std::ostream& out, std::ostream& err) {
         if (!o.json) out << n << (n == 1 ? " record\n" : " records\n");
     }
     if (!any && !o.table.empty()) {
-        err << "twl: " << path << ": no table named " << (o.table.empty() ? std::string("UNNAMED") : o.table) << "\n";
+        err << "twl: " << path << ": no table named "
+            << (o.table.empty() ? std::string("UNNAMED") : o.table) << "\n";
         return 1;
     }
     return 0;
@@ -310,14 +342,16 @@ int cmdCheck(const Options& o, std::ostream& out, std::ostream& err) {
     std::string path;
     if (int rc = openFile(o, false, &f, &path, err)) return rc;
     const TableCheckReport r = checkTables(*engineFileOf(f.store));
-    for (const std::string& fault : r.file.faults) out << "fault: " << fault << "\n";
-    for (const std::string& fault : r.faults) out << "fault: " << fault << "\n";
+    for (const std::string& fault : r.file.faults)
+        out << "fault: " << fault << "\n";
+    for (const std::string& fault : r.faults)
+        out << "fault: " << fault << "\n";
     for (const TableSummary& t : r.tables)
-        out << "table " << t.name << ": " << t.records << " records, " << t.keys << " keys, " << t.memos
-            << " memos\n";
+        out << "table " << t.name << ": " << t.records << " records, " << t.keys << " keys, "
+            << t.memos << " memos\n";
     const size_t faults = r.file.faults.size() + r.faults.size();
-    out << path << ": " << r.file.pages << " pages, " << r.file.entries << " entries, " << r.tables.size()
-        << " tables, " << faults << (faults == 1 ? " fault\n" : " faults\n");
+    out << path << ": " << r.file.pages << " pages, " << r.file.entries << " entries, "
+        << r.tables.size() << " tables, " << faults << (faults == 1 ? " fault\n" : " faults\n");
     return faults ? 1 : 0;
 }
 
@@ -342,7 +376,8 @@ int cmdRebuild(const Options& o, std::ostream& out, std::ostream& err) {
         Stats st;
         readStats(*oh.h, TR_DATA, &st);
         if (s.code == TWL_EDUPKEY) {
-            out << "table " << name << ": " << st.count << " records; duplicate values left out of a unique key\n";
+            out << "table " << name << ": " << st.count
+                << " records; duplicate values left out of a unique key\n";
             rc = 1;
         } else if (!s) {
             err << "twl: table " << name << ": rebuild failed: " << describe(s.code) << "\n";
@@ -361,16 +396,20 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     std::vector<std::string> plain;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--keys") o.keys = true;
-        else if (a == "--json") o.json = true;
-        else if ((a == "--table" || a == "--password") && i + 1 < args.size()) (a == "--table" ? o.table : o.password) = args[++i];
+        if (a == "--keys")
+            o.keys = true;
+        else if (a == "--json")
+            o.json = true;
+        else if ((a == "--table" || a == "--password") && i + 1 < args.size())
+            (a == "--table" ? o.table : o.password) = args[++i];
         else if (a == "-h" || a == "--help") {
             out << kUsage;
             return 0;
         } else if (a.rfind("--", 0) == 0) {
             err << "twl: unknown option " << a << "\n" << kUsage;
             return 2;
-        } else plain.push_back(a);
+        } else
+            plain.push_back(a);
     }
     if (plain.size() != 2) {
         err << kUsage;
