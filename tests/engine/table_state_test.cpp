@@ -98,7 +98,10 @@ TEST_P(StateRules, Call) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StateRules, testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Table, StateRules, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& i) {
+                             return std::to_string(i.index);
+                         });
 
 TEST(TableState, OpenWithoutTableNameRecordFailsWith2) {
     const std::string path = testPath("tables");
