@@ -423,6 +423,10 @@ TEST(ListFormat, ParsesWidthsAlignmentHeadingsAndPictures) {
         {"55L|~Short Name~@s10@120L(8)~Long Name (optional)~@s30@", 2, 55, "Short Name", "@s10@"},
         {"52R~Actnumber~@n-13@40L~Day~@s4@", 2, 52, "Actnumber", "@n-13@"},
     };
+    const auto durations = parseListFormat("30L~HH:MM~@T1@40R~Count~@n5@");
+    const Row r = rowOf(durations, {Value(qint64(540001)), Value(qint64(42))});
+    EXPECT_EQ(r[0].text, "01:30");
+    EXPECT_EQ(r[1].text, "42");
     for (const Case& c : cases) {
         const auto cols = parseListFormat(c.format);
         ASSERT_EQ(int(cols.size()), c.columns) << c.format;
