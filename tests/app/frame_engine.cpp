@@ -10,6 +10,8 @@
 #include "runtime/testing/window_test.h"
 #include "runtime/text.h"
 
+#include <QScreen>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -185,6 +187,10 @@ TEST_F(FrameEngineTest, AddAClientCallsTheFormToInsertAndClearsTheCodesAfterward
     Window* form = h.window("UPDATECLIENT$FORMWINDOW");
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(h.text(frameItemControl(4, 1)), "Add a Client");
+    // Centred on the frame, a strip at the top of the screen, the form still starts on it.
+    const QRect screen = form->widget()->screen()->availableGeometry();
+    EXPECT_GE(form->widget()->geometry().top(), screen.top());
+    EXPECT_GE(form->widget()->geometry().left(), screen.left());
     h.target(form);
     h.closeBox(); // unchanged: it closes at once, answering "cancelled"
     EXPECT_EQ(h.window("UPDATECLIENT$FORMWINDOW"), nullptr);

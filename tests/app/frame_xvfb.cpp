@@ -111,16 +111,22 @@ TEST(FrameXvfb, FrameIsFoundByItsTitleAndExitEndsTheProgram) {
     for (const char* f : {"CLIENT", "DURLIST", "GROUP", "RESOURCES", "USERPREF", "WEEKDAY"})
         EXPECT_TRUE(fs::exists(data / (std::string(f) + ".TWL"))) << f;
 
-    // Alt+F opens the File menu; X is the mnemonic of "E&xit".
     // No window manager runs: give the frame the focus, then type as a user would.
     // F1 opens the help window at the frame's section.
     std::string help = xdo + "search --name '^Velmoran 1.0$' windowfocus sleep 0.5 key F1 " +
                        "sleep 0.2 search --sync --name '^Velmoran Help$' >/dev/null 2>&1";
     std::string runHelp = "timeout 20 sh -c \"" + help + "\"";
     EXPECT_EQ(std::system(runHelp.c_str()), 0) << "F1 opened no help window";
-    // Alt+F opens the File menu; X is the mnemonic of "E&xit".
+    // A started window stays open beside the frame: Clients > Browse Clients.
+    std::string browse = xdo + "search --name '^Velmoran 1.0$' windowfocus sleep 0.5 key --delay "
+                               "300 alt+c b sleep 0.5 search --sync --name '^Browse Clients$' "
+                               ">/dev/null 2>&1";
+    std::string runBrowse = "timeout 20 sh -c \"" + browse + "\"";
+    EXPECT_EQ(std::system(runBrowse.c_str()), 0) << "Browse Clients did not open";
+    // Alt+F opens the File menu; X is the mnemonic of "E&xit". The program closes the
+    // list too and ends normally.
     std::string keys = xdo + "search --name '^Velmoran 1.0$' windowfocus sleep 0.5 key --delay 300 "
-                             "alt+f x >/dev/null 2>&1";
+                             "Escape alt+f x >/dev/null 2>&1";
     std::system(keys.c_str());
     int status = waitEnd(program, 10s);
     EXPECT_EQ(status, 0) << "the program did not end through File > Exit";

@@ -386,6 +386,15 @@ void WindowImpl::showFirst() {
             top->move(s->availableGeometry().center() -
                       QPoint(top->width() / 2, top->height() / 2));
     }
+    // A window centred on a small parent (the frame is a strip at the top of the screen)
+    // or placed by its description must still be on the screen, its top-left first.
+    if (QScreen* s = top->screen()) {
+        const QRect avail = s->availableGeometry();
+        QPoint p = top->pos();
+        p.setX(std::max(avail.left(), std::min(p.x(), avail.right() + 1 - top->width())));
+        p.setY(std::max(avail.top(), std::min(p.y(), avail.bottom() + 1 - top->height())));
+        if (p != top->pos()) top->move(p);
+    }
     top->show();
     top->activateWindow();
     top->raise();
