@@ -26,7 +26,9 @@ bool hasTablePart(const std::string& name) {
 
 std::string givenName(const TableHandle& h) {
     if (h.fb && h.fb->name) return std::string(h.fb->name, h.fb->nameLen);
-    return h.fileName;
+    // A handle without FileBlock (twl): a table other than the default was named.
+    return h.tableName.empty() || h.tableName == kDefaultTable ? h.fileName
+                                                               : h.fileName + "\\!" + h.tableName;
 }
 
 std::string nameRecordKey(const std::string& table) {
