@@ -25,7 +25,6 @@ bool closing = false;
 bool programRunning = false;
 bool mainEnded = false;
 int exitCode = 0;
-int lastStack = 0;
 HaltPresenter haltPresenter;
 EscapeReporter escapeReporter;
 
@@ -96,15 +95,17 @@ void start(Procedure proc, int stackSize) {
             detail::addWork(-1);
             if (closing) return;
             WindowImpl* was = WindowImpl::currentSlot();
-            lastStack = stackSize;
+            WindowImpl::startingStack() = stackSize;
             own(proc, false); // runs until its first wait; the owner's frame frees itself
+            WindowImpl::startingStack() = 0;
             WindowImpl::currentSlot() = WindowImpl::alive(was) ? was : nullptr;
         },
         Qt::QueuedConnection);
 }
 
 int startedStackSize() {
-    return lastStack;
+    WindowImpl* w = WindowImpl::currentSlot();
+    return WindowImpl::alive(w) ? w->stackSize : 0;
 }
 
 int runProgram(Procedure main) {
@@ -118,6 +119,7 @@ int runProgram(Procedure main) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [main] { own(main, true); }, Qt::QueuedConnection);
     const int code = QApplication::exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // closed boxes and help
     releasePrinter();
     programRunning = false;
     rt::setHaltHook(std::move(previous));

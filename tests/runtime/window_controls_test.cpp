@@ -111,7 +111,7 @@ TEST_F(WindowTest, OptionGroupTakesTheChosenRadiosTextAfterTheRadiosOwnEvent) {
     });
     h.open(RECORDER);
     EXPECT_EQ(h.choice(1), 2); // shown from the variable
-    h.click(2);
+    h.choose(1, "No Repeats"); // by the radio's text
     auto accepted = of(EventCode::Accepted);
     ASSERT_EQ(accepted.size(), 2u);
     EXPECT_EQ(accepted[0].control, 2);
@@ -185,6 +185,9 @@ TEST_F(WindowTest, SheetShowsOnlyTheControlsOfTheChosenTab) {
     EXPECT_TRUE(h.visible(13));
     EXPECT_EQ(tab, 2);
     EXPECT_EQ(of(EventCode::NewSelection).back().value, 2);
+    h.choose(9, "By Date");
+    EXPECT_EQ(tab, 1);
+    h.choose(9, "By Resource");
     h.w()->hide(12); // hiding the tab hides what it holds
     EXPECT_FALSE(h.visible(13));
 }

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include "runtime/window/impl/window_impl_p.h"
+
 using namespace vel;
 using vel::testing::WindowTest;
 
@@ -94,7 +96,8 @@ TEST_F(WindowTest, StartedWindowIsIndependentAndOpensAfterTheCallersEvent) {
     h.click(START);
     ASSERT_EQ(h.windowCount(), 2);
     EXPECT_EQ(trail, (std::vector<QString>{"started", "child opened"}));
-    EXPECT_EQ(startedStackSize(), 50000);
+    EXPECT_EQ(h.window("Child")->impl()->stackSize, 50000);
+    EXPECT_EQ(h.window("Parent")->impl()->stackSize, 25000);
     Window* parent = h.window("Parent");
     EXPECT_FALSE(h.blocked(parent));
     EXPECT_EQ(h.window("Child")->widget()->parentWidget(), nullptr);

@@ -184,6 +184,12 @@ public:
     int choice() const override;
     void selectRow(int row) override;
     bool userChoose(int row) override;
+    QStringList items() const override {
+        QStringList out;
+        for (Control* r : radios())
+            out << r->shownText();
+        return out;
+    }
 };
 
 class Radio : public Control {

@@ -55,6 +55,12 @@ public:
     QString shownText() const override {
         return withoutMnemonic(tabs->tabText(tabs->currentIndex()));
     }
+    QStringList items() const override {
+        QStringList out;
+        for (int i = 0; i < tabs->count(); ++i)
+            out << withoutMnemonic(tabs->tabText(i));
+        return out;
+    }
     bool userChoose(int row) override {
         if (row < 1 || row > tabs->count()) return false;
         tabs->setCurrentIndex(row - 1);

@@ -113,6 +113,11 @@ WindowImpl*& WindowImpl::currentSlot() {
     static WindowImpl* current = nullptr;
     return current;
 }
+int& WindowImpl::startingStack() {
+    static int stack = 0;
+    return stack;
+}
+
 bool WindowImpl::alive(WindowImpl* w) {
     if (!w) return false;
     auto& r = registry();
@@ -157,6 +162,7 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
     font = windowFont(desc.font, desc.fontSize);
     du.emplace(font);
     if (alive(currentSlot())) parent = currentSlot();
+    stackSize = parent ? parent->stackSize : startingStack();
     top = new WindowWidget(this, parent ? parent->top.data() : nullptr);
     top->setAttribute(Qt::WA_DeleteOnClose, false);
     if (parent) top->setWindowModality(Qt::WindowModal);

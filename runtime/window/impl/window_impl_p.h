@@ -108,6 +108,7 @@ public:
     Window* owner;
     WindowDesc desc;
     WindowImpl* parent = nullptr;
+    int stackSize = 0; // asked for by the started procedure this window belongs to
     QPointer<WindowWidget> top;
     QWidget* canvas = nullptr;
     QStatusBar* statusBar = nullptr;
@@ -158,6 +159,7 @@ public:
     static std::vector<WindowImpl*>& registry();
     static WindowImpl*& currentSlot();
     static bool alive(WindowImpl* w);
+    static int& startingStack(); // set while a started procedure opens its first window
 };
 
 int lastKey();
