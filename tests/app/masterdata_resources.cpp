@@ -212,3 +212,25 @@ TEST_F(ResourceWindows, DeleteFromTheList) {
     EXPECT_EQ(resources(), (Strings{"R1"}));
     EXPECT_EQ(members(), (Strings{"ALL:R1"}));
 }
+
+// The member list of a group takes the one-letter locator within the group.
+TEST_F(ResourceWindows, MemberListLocator) {
+    group("TEAM");
+    for (const char* r : {"ALPHA", "MIKE", "ZULU"})
+        member("TEAM", r);
+    member("ALL", "MAX"); // another group's member is not in this list
+    ri::clearBuffer(GROUP);
+    rt::assign(GRO.GROUP, "TEAM");
+    find(GROUP, GRO_t::GROUP_KEY);
+    job = []() -> QCoro::Task<> {
+        RequestCode = REQUEST_CHANGE;
+        co_await call(UPDATEGROUP2);
+    };
+    h.open(runJob);
+    ASSERT_NE(h.window("Update Group Lists"), nullptr);
+    EXPECT_EQ(h.rows(G_MEMBERS), 3);
+    h.press(Qt::Key_M, G_MEMBERS);
+    EXPECT_EQ(selectedCell(G_MEMBERS), "MIKE");
+    h.press(Qt::Key_Z, G_MEMBERS);
+    EXPECT_EQ(selectedCell(G_MEMBERS), "ZULU");
+}
