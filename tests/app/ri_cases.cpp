@@ -297,3 +297,27 @@ TEST_F(RiTest, SpecialDayChangeAndDelete) {
     ASSERT_EQ(remove(rec).code, 0);
     bothWays([&] { EXPECT_TRUE(ends().empty()); });
 }
+
+// A form handed a record whose file is positioned elsewhere still edits the
+// stored record of that name, never the one the file happens to be on.
+TEST_F(RiTest, FormFindsItsRecordByKey) {
+    client("Alpha", "111");
+    client("Beta", "222");
+    ri::clearBuffer(CLIENT);
+    rt::assign(CLI.CLIENT, "Alpha");
+    find(CLIENT, CLI_t::CLIENT_KEY);
+    ri::RecordCopy alpha = ri::capture(CLIENT);
+    ri::clearBuffer(CLIENT);
+    rt::assign(CLI.CLIENT, "Beta");
+    find(CLIENT, CLI_t::CLIENT_KEY); // the file is now on Beta
+    ri::restore(CLIENT, alpha);
+    ri::EditedRecord rec = ri::editCurrent(CLIENT);
+    setText(rec, CLI.PHONE, "999");
+    ASSERT_EQ(update(rec).code, 0);
+    bothWays([&] {
+        auto phones = all(CLIENT, CLI_t::CLIENT_KEY, [] {
+            return text(rt::view(CLI.CLIENT)) + ":" + text(rt::view(CLI.PHONE));
+        });
+        EXPECT_EQ(phones, (Strings{"Alpha:999", "Beta:222"}));
+    });
+}
