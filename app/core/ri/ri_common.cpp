@@ -84,8 +84,11 @@ EditedRecord editCurrent(FileBlock& f) {
         TwlKeyDesc* k = primaryKey(f);
         // Only a unique key names one record.
         if (k && !(k->attrA & TWL_KEY_DUPLICATES) && getByKey(f, *k) == 0) {
+            // The buffer held only the key (a list puts the chosen row's key
+            // there): the form shows and edits the record as stored.
             n = rt::CurrentRecordNumber(f);
             r.asRead = capture(f);
+            r.record = r.asRead;
             same = true;
         }
     }
