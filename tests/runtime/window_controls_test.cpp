@@ -338,6 +338,8 @@ TEST_F(WindowTest, MenuItemsToolbarButtonsAndStatusZones) {
     EXPECT_EQ(h.text(5), "Zoom Out!");
     h.click(11);
     EXPECT_EQ(of(EventCode::Accepted).back().control, 11);
+    h.press(Qt::Key_Escape); // a window with a menu bar does not close on Escape
+    EXPECT_EQ(h.windowCount(), 1);
     EXPECT_EQ(w->widget(11)->toolTip(), "Add a new booking");
     EXPECT_TRUE(qobject_cast<QToolButton*>(w->widget(11)));
     // Toolbar buttons are placed in the toolbar's own font.
@@ -357,7 +359,8 @@ TEST_F(WindowTest, MenuItemsToolbarButtonsAndStatusZones) {
 }
 
 namespace {
-const WindowDesc runtimeWindow{.title = "Runtime", .at = {-1, -1, 300, 200}, .timer = 1};
+const WindowDesc runtimeWindow{
+    .title = "Runtime", .at = {-1, -1, 300, 200}, .timer = 1, .flags = WindowFlag::Scrollable};
 } // namespace
 
 TEST_F(WindowTest, ControlsAreCreatedHiddenDisabledMovedAndDestroyedByNumber) {
@@ -392,6 +395,9 @@ TEST_F(WindowTest, ControlsAreCreatedHiddenDisabledMovedAndDestroyedByNumber) {
     w->setImage(17, page);
     const QImage shown = w->widget(17)->grab().toImage();
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::white));
+    // A control beyond the described size makes the scrollable contents grow.
+    w->create({.number = 18, .kind = ControlKind::Box, .at = {10, 400, 20, 20}});
+    EXPECT_GE(w->widget(18)->parentWidget()->minimumHeight(), w->widget(18)->geometry().bottom());
     w->destroy(101, 105);
     EXPECT_FALSE(w->has(103));
     EXPECT_TRUE(w->widget()->findChildren<QWidget*>().size() > 0);
