@@ -1,5 +1,6 @@
 // Velmoran: the program's entry. Performs the runtime's start-up, names the
 // help file and runs MAIN, the application frame, for the program's whole life.
+#include "core/calendarglobals.h"
 #include "core/dict/password.h"
 #include "core/frame/mainframe.h"
 #include "core/import/importwindows.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     vel::initAppResources();
     vel::rt::installEngine();
     vel::installImportWindows();
+    vel::bindCalendarGlobals();
     QApplication::setWindowIcon(vel::iconNamed("WEEKLAND"));
 
     vel::setHelpFile("VELMORAN.HLP");

@@ -35,4 +35,8 @@ extern PaddedText<10> CalResource;      // resource code for "One"
 extern PaddedText<10> CalGroup;         // group code for "Group"
 extern uint8_t CalIncludeNotes;         // 1: print each booking's notes
 
+// Makes the six known to filter expressions under their own names, so that a
+// report's filter can say "DAT:Date >= Calstart AND DAT:Date <= CalEnd".
+void bindCalendarGlobals();
+
 } // namespace vel

@@ -51,6 +51,13 @@ uint32_t estimateOf(const Page* p) {
 } // namespace
 
 Page::~Page() {
+    // A page as loaded holds every node of its arena and nothing else.
+    Arena* a = root ? root->arena : nullptr;
+    if (pristine && a && a->live == countOf(root)) {
+        a->~Arena();
+        ::operator delete(a);
+        return;
+    }
     pagetree::destroyAll(root);
 }
 
@@ -90,9 +97,14 @@ Status EngineFile::open(std::unique_ptr<Io> io, const OpenOptions& opt, EngineFi
     const FileIdentity id = io->identity();
     for (EngineFile* f : registry()) {
         if (f->id_ == id) {
+            // One file, one owner password: a different one is refused as a
+            // wrong password would be, instead of silently using the first.
+            if (opt.password != f->opt_.password) return TWL_ENOTTWL;
             // A writer joining a file opened for reading brings its writable
             // handle; nothing is cached that the swap could invalidate.
             if (opt.write && !f->opt_.write && !f->access_) {
+                // The region locks live on the old handle: the policy moves them.
+                if (f->opt_.policy) f->opt_.policy->ioReplacing(*f);
                 f->io_ = std::move(io);
                 f->opt_.write = true;
             }
@@ -190,9 +202,10 @@ Status EngineFile::readHeaderAt0(FileHeader* h, bool* empty) {
     size_t got = 0;
     if (!io_->read(0, buf, kHeaderSize, &got)) diskReadFailure();
     if (got != kHeaderSize) return TWL_ENOTTWL;
-    // A header never written (the first commit of a new file was cut off
-    // before its header) is the empty file it was.
-    if (std::all_of(buf, buf + kHeaderSize, [](uint8_t b) { return b == 0; })) {
+    // A new file's first commit writes its empty header alone first; cut off
+    // there, the file holds 512 bytes that may not have reached the disk.
+    if (size == kHeaderSize &&
+        std::all_of(buf, buf + kHeaderSize, [](uint8_t b) { return b == 0; })) {
         *empty = true;
         FileHeader n;
         n.pendingStart = n.pendingEnd = 0;
@@ -250,6 +263,7 @@ Status EngineFile::beginAccess() {
     hdr_ = committed_ = h;
     hdrDirty_ = false;
     haveHeader_ = true;
+    diskEmpty_ = empty;
     if (h.pending()) {
         st = recover();
         if (!st) {
@@ -550,25 +564,46 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
     }
     Bytes img(size_t(k) * kUnit);
     readBytes(from, img.data(), img.size());
-    ParsedPage parsed;
-    if (!parsePageImage(img, &parsed)) internalError(__LINE__);
-    if (parsed.home != home || parsed.entries.empty()) internalError(__LINE__);
-    for (size_t i = 1; i < parsed.entries.size(); ++i)
-        if (compareKeys(parsed.entries[i - 1].key(), parsed.entries[i].key()) >= 0)
-            internalError(__LINE__);
+    PageHead h;
+    ByteSpan area;
+    Bytes scratch;
+    if (!parsePageHead(img, &h, &area, &scratch)) internalError(__LINE__);
+    if (h.home != home || h.count == 0) internalError(__LINE__);
+    // First pass: check the entries and size their nodes; second: build them.
+    size_t bytes = 0;
+    if (!walkEntries(area, h.count,
+                     [&](size_t shared, ByteSpan own, uint16_t) { bytes += shared + own.size(); }))
+        internalError(__LINE__);
     std::vector<Node*> nodes;
-    nodes.reserve(parsed.entries.size());
+    nodes.reserve(h.count);
+    Arena* arena = Arena::make(h.count, bytes);
     auto page = std::make_unique<Page>();
-    Arena* arena = Arena::make(parsed.entries.size(), parsed.store.size());
-    for (size_t i = 0; i < parsed.entries.size(); ++i) {
-        const EntryView& e = parsed.entries[i];
-        nodes.push_back(arena->add(e.key(), e.data(), parsed.level > 0 ? parsed.children[i] : 0));
-    }
+    page->level = h.level;
+    page->pristine = true;
+    uint32_t estimate = kPageHead;
+    bool ordered = true;
+    walkEntries(area, h.count, [&](size_t shared, ByteSpan own, uint16_t keyLen) {
+        const uint32_t i = uint32_t(nodes.size());
+        const uint32_t child = h.children ? getLe32(h.children + 4 * i) : 0;
+        Node* n = arena->add(shared, nodes.empty() ? nullptr : nodes.back(), own, keyLen, child);
+        if (!nodes.empty()) {
+            // Both share their first `shared` bytes: the next byte decides, when
+            // it differs inside both keys; else compare in full.
+            const Node* p = nodes.back();
+            if (shared < p->keyLen && shared < n->keyLen &&
+                p->bytes()[shared] != n->bytes()[shared])
+                ordered &= p->bytes()[shared] < n->bytes()[shared];
+            else
+                ordered &= compareKeys(p->key(), n->key()) < 0;
+        }
+        estimate += n->totalLen + 5 + (h.level > 0 ? 4 : 0);
+        nodes.push_back(n);
+    });
     page->root = pagetree::build(nodes, 0, nodes.size(), nullptr);
+    if (!ordered) internalError(__LINE__); // the page (and its arena) goes with the unwinding
     page->address = int32_t(address);
     page->file = this;
-    page->level = parsed.level;
-    page->estimate = estimateOf(page.get());
+    page->estimate = estimate;
     page->loadTime = page->lastUse = ++clock_;
     Page* p = page.release();
     hashInsert(p);
@@ -625,6 +660,7 @@ PageRef EngineFile::newPage(uint8_t level) {
 }
 
 void EngineFile::touch(Page* p) {
+    p->pristine = false;
     if (sp_.active && !p->saved && !committing_) savePage(p);
     if (!p->dirty) {
         listRemove(p);
@@ -946,6 +982,21 @@ Status EngineFile::commitPhase1() {
     if (!opt_.write) return TWL_EACCESS;
     ensureAccess();
     TWL_CHECK(!phase1Done_);
+    if (diskEmpty_) {
+        // A new file gets its empty header first, so that a first commit cut
+        // off anywhere leaves an engine file (the empty one) behind.
+        FileHeader empty = committed_;
+        empty.pendingStart = empty.pendingEnd = kHeaderSize;
+        Status st = writeHeaderAt0(empty);
+        if (st) st = flushIo();
+        if (!st) {
+            writeErr_ = {};
+            discardChanges();
+            return st;
+        }
+        committed_.pendingStart = committed_.pendingEnd = kHeaderSize;
+        diskEmpty_ = false;
+    }
     const uint64_t oldEnd = committed_.committedEnd();
     areas_.clear();
     committing_ = true;

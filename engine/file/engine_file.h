@@ -17,7 +17,18 @@
 //     (flushed before that header was written) holding a complete newer
 //     header and every page that differs from the committed ones.
 //  2. Page images are built only after the last address change of a commit.
-//  3. Dirty pages are never evicted; clean pages are trimmed by the age rule.
+//  3. Dirty pages are never evicted; clean pages are trimmed by the age rule
+//     (before a page is read, and after every commit). Pages a commit wrote
+//     stay cached as clean pages: their content is what the disk holds.
+//  4. Temporary addresses of new pages count down from -2 (-1 would read as
+//     the empty root 0xFFFFFFFF); slots of emptied pages are freed at the
+//     next commit, before placing.
+//
+// Typical use by the table layer, per operation:
+//   beginAccess() [check]; switchToWriter() [check, writing ops];
+//   beginSavepoint(); ... btreeInsert / btreeErase / nextNumber ...;
+//   on failure rollbackSavepoint(), else releaseSavepoint(); endAccess()
+//   [commits; its error becomes the operation's error when that succeeded].
 //
 // Commit of one file (commit() = phase1() + phase2()):
 //   phase1: place + compact + build images; write pages beyond the old end
@@ -79,6 +90,9 @@ public:
     virtual bool mayWrite(EngineFile&) { return true; }
     // The file is going away (its Io is still there): drop what refers to it.
     virtual void closing(EngineFile&) {}
+    // The file's Io is about to be replaced by a writable one (a writer joins
+    // a file opened for reading): locks on the old one go with it.
+    virtual void ioReplacing(EngineFile&) {}
 };
 
 // AccessPolicy::switchToWriter's answer when it had to give up the access lock
@@ -125,6 +139,7 @@ struct Page {
     Page* next = nullptr;
     Cursor* cursors = nullptr; // cursors that point into this page
     bool saved = false;        // savepoint: state already recorded
+    bool pristine = false;     // exactly the nodes of its load arena: freed in one go
 
     uint32_t count() const { return countOf(root); }
     ~Page();
@@ -304,6 +319,7 @@ private:
     FileHeader committed_{}; // as on disk (nothing pending)
     bool hdrDirty_ = false;
     bool haveHeader_ = false;
+    bool diskEmpty_ = false; // the file holds no header yet (0 bytes)
     bool access_ = false;
     int failed_ = 0;
 

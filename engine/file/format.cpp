@@ -231,84 +231,69 @@ Bytes buildImage(uint32_t home, uint16_t estimate, uint8_t level, uint16_t count
     return img;
 }
 
-bool parsePageImage(ByteSpan img, ParsedPage* out) {
+bool parsePageHead(ByteSpan img, PageHead* h, ByteSpan* area, Bytes* scratch) {
     if (img.size() < kUnit || img.size() > kMaxImage || img.size() % kUnit) return false;
-    ParsedPage& p = *out;
-    p.home = getLe32(img.data());
-    p.storedSize = getLe16(img.data() + 4);
-    p.uncompressedSize = getLe16(img.data() + 6);
-    p.estimate = getLe16(img.data() + 8);
-    const uint32_t count = getLe16(img.data() + 10);
-    p.level = img[12];
-    if (p.level > kMaxLevel) return false;
-    if (p.storedSize < kPageHead || p.storedSize > img.size()) return false;
+    h->home = getLe32(img.data());
+    h->storedSize = getLe16(img.data() + 4);
+    h->uncompressedSize = getLe16(img.data() + 6);
+    h->estimate = getLe16(img.data() + 8);
+    h->count = getLe16(img.data() + 10);
+    h->level = img[12];
+    if (h->level > kMaxLevel) return false;
+    if (h->storedSize < kPageHead || h->storedSize > img.size()) return false;
     // The slot is the smallest class that holds the stored image.
-    if ((p.storedSize + kUnit - 1) / kUnit != img.size() / kUnit) return false;
-    if (p.uncompressedSize < p.storedSize) return false;
-    const uint32_t head = kPageHead + (p.level > 0 ? 4 * count : 0);
-    if (head > p.storedSize) return false;
+    if ((h->storedSize + kUnit - 1) / kUnit != img.size() / kUnit) return false;
+    if (h->uncompressedSize < h->storedSize) return false;
+    const uint32_t head = kPageHead + (h->level > 0 ? 4u * h->count : 0u);
+    if (head > h->storedSize) return false;
+    h->children = h->level > 0 ? img.data() + kPageHead : nullptr;
+    const size_t areaLen = h->uncompressedSize - head;
+    ByteSpan stored = img.subspan(head, h->storedSize - head);
+    if (h->storedSize == h->uncompressedSize) {
+        *area = stored;
+        return true;
+    }
+    if (!rleDecompress(stored, areaLen, scratch)) return false;
+    *area = ByteSpan(*scratch);
+    return true;
+}
+
+bool parsePageImage(ByteSpan img, ParsedPage* out) {
+    ParsedPage& p = *out;
+    PageHead h;
+    ByteSpan area;
+    Bytes scratch;
+    if (!parsePageHead(img, &h, &area, &scratch)) return false;
+    p.home = h.home;
+    p.storedSize = h.storedSize;
+    p.uncompressedSize = h.uncompressedSize;
+    p.estimate = h.estimate;
+    p.level = h.level;
     p.children.clear();
-    if (p.level > 0)
-        for (uint32_t i = 0; i < count; ++i)
-            p.children.push_back(getLe32(img.data() + kPageHead + 4 * i));
-    const size_t areaLen = p.uncompressedSize - head;
-    ByteSpan stored = img.subspan(head, p.storedSize - head);
-    if (p.storedSize == p.uncompressedSize) {
-        p.store.assign(stored.begin(), stored.end());
-    } else if (!rleDecompress(stored, areaLen, &p.store)) {
-        return false;
-    }
-    // Entries: each is at least one flags byte, so count is bounded by the area.
-    if (count > areaLen) return false;
-    p.entries.clear();
-    p.entries.reserve(count);
-    // Prefix-compressed entries are expanded into a second buffer so that every
-    // entry is one contiguous span.
-    Bytes flat;
-    std::vector<std::pair<size_t, size_t>> spans; // offset, total
-    std::vector<uint16_t> keyLens;
-    spans.reserve(count);
-    keyLens.reserve(count);
-    flat.reserve(areaLen + count * 8);
-    size_t pos = 0, prevOff = 0, prevTotal = 0;
-    uint16_t prevKey = 0;
-    const ByteSpan a(p.store);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (pos >= a.size()) return false;
-        const uint8_t flags = a[pos++];
-        const size_t shared = flags & 0x3F;
-        size_t total = prevTotal, keyLen = prevKey;
-        if (i == 0 && (flags & 0xC0) != 0xC0) return false;
-        if (flags & 0x80) {
-            if (a.size() - pos < 2) return false;
-            total = getLe16(&a[pos]);
-            pos += 2;
-        }
-        if (flags & 0x40) {
-            if (a.size() - pos < 2) return false;
-            keyLen = getLe16(&a[pos]);
-            pos += 2;
-        }
-        if (total > kMaxEntry || keyLen > total) return false;
-        if (shared > std::min<size_t>({63, total, i == 0 ? 0 : prevTotal})) return false;
-        const size_t own = total - shared;
-        if (a.size() - pos < own) return false;
+    if (h.level > 0)
+        for (uint32_t i = 0; i < h.count; ++i)
+            p.children.push_back(getLe32(h.children + 4 * i));
+    // Entries are expanded one after the other, so that each is one span.
+    Bytes& flat = p.store;
+    flat.clear();
+    flat.reserve(area.size() + size_t(h.count) * 8);
+    std::vector<std::pair<size_t, uint16_t>> spans; // offset, key length
+    std::vector<size_t> totals;
+    size_t prevOff = 0;
+    const bool ok = walkEntries(area, h.count, [&](size_t shared, ByteSpan own, uint16_t keyLen) {
         const size_t off = flat.size();
-        flat.resize(off + total);
+        flat.resize(off + shared + own.size());
         if (shared) std::memmove(flat.data() + off, flat.data() + prevOff, shared);
-        if (own) std::memcpy(flat.data() + off + shared, a.data() + pos, own);
-        pos += own;
-        spans.emplace_back(off, total);
-        keyLens.push_back(uint16_t(keyLen));
+        if (!own.empty()) std::memcpy(flat.data() + off + shared, own.data(), own.size());
+        spans.emplace_back(off, keyLen);
+        totals.push_back(shared + own.size());
         prevOff = off;
-        prevTotal = total;
-        prevKey = uint16_t(keyLen);
-    }
-    if (pos != a.size()) return false;
-    p.store = std::move(flat);
-    for (uint32_t i = 0; i < count; ++i)
-        p.entries.push_back(
-            {ByteSpan(p.store).subspan(spans[i].first, spans[i].second), keyLens[i]});
+    });
+    if (!ok) return false;
+    p.entries.clear();
+    p.entries.reserve(h.count);
+    for (size_t i = 0; i < spans.size(); ++i)
+        p.entries.push_back({ByteSpan(flat).subspan(spans[i].first, totals[i]), spans[i].second});
     return true;
 }
 

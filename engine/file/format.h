@@ -96,6 +96,56 @@ struct ParsedPage {
     Bytes store; // decompressed entry area
 };
 
+// The fixed part of a slot image and its entry area (decompressed into
+// `scratch` when coded, else a view into the image); false when a size,
+// count or level is out of bounds or the run-length stream is malformed.
+struct PageHead {
+    uint32_t home = 0;
+    uint16_t storedSize = 0;
+    uint16_t uncompressedSize = 0;
+    uint16_t estimate = 0;
+    uint16_t count = 0;
+    uint8_t level = 0;
+    const uint8_t* children = nullptr; // count little-endian addresses when level > 0
+};
+bool parsePageHead(ByteSpan image, PageHead* h, ByteSpan* area, Bytes* scratch);
+
+// Walks `count` prefix-compressed entries of an area. For each entry calls
+// emit(shared, own, keyLen): the entry is the first `shared` bytes of the
+// previous entry followed by `own`. False when a length or shared count is out
+// of bounds or the area does not end with the last entry.
+template <class Emit> bool walkEntries(ByteSpan a, uint32_t count, Emit&& emit) {
+    if (count > a.size()) return false; // every entry takes at least its flags byte
+    size_t pos = 0, prevTotal = 0, prevKey = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (pos >= a.size()) return false;
+        const uint8_t flags = a[pos++];
+        const size_t shared = flags & 0x3F;
+        size_t total = prevTotal, keyLen = prevKey;
+        if (i == 0 && (flags & 0xC0) != 0xC0) return false;
+        if (flags & 0x80) {
+            if (a.size() - pos < 2) return false;
+            total = size_t(a[pos]) | size_t(a[pos + 1]) << 8;
+            pos += 2;
+        }
+        if (flags & 0x40) {
+            if (a.size() - pos < 2) return false;
+            keyLen = size_t(a[pos]) | size_t(a[pos + 1]) << 8;
+            pos += 2;
+        }
+        if (total > kMaxEntry || keyLen > total) return false;
+        if (shared > total || shared > 63 || (i > 0 ? shared > prevTotal : shared != 0))
+            return false;
+        const size_t own = total - shared;
+        if (a.size() - pos < own) return false;
+        emit(shared, a.subspan(pos, own), uint16_t(keyLen));
+        pos += own;
+        prevTotal = total;
+        prevKey = keyLen;
+    }
+    return pos == a.size();
+}
+
 // Parses one slot image of `slotSize` bytes; false when any length, count,
 // shared prefix or run-length step is out of bounds, when the parse does not
 // end at the uncompressed size, or the stored size does not fit the slot.

@@ -46,6 +46,23 @@ Arena* Arena::make(size_t count, size_t bytes) {
     return a;
 }
 
+Node* Arena::add(size_t shared, const Node* prev, ByteSpan own, uint16_t keyLen, uint32_t child) {
+    const size_t total = shared + own.size();
+    const size_t need = align8(sizeof(Node) + total);
+    if (total > 0xFFFF || keyLen > total || used + need > size || (shared && !prev))
+        internalError(__LINE__);
+    Node* n = new (reinterpret_cast<uint8_t*>(this) + used) Node;
+    used += need;
+    ++live;
+    n->arena = this;
+    n->keyLen = keyLen;
+    n->totalLen = uint16_t(total);
+    n->child = child;
+    if (shared) std::memcpy(n->bytes(), prev->bytes(), shared);
+    if (!own.empty()) std::memcpy(n->bytes() + shared, own.data(), own.size());
+    return n;
+}
+
 Node* Arena::add(ByteSpan key, ByteSpan data, uint32_t child) {
     const size_t total = key.size() + data.size();
     const size_t need = align8(sizeof(Node) + total);

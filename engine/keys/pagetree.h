@@ -40,6 +40,8 @@ struct Arena {
     // Room for nodes of these total entry lengths; `count` nodes.
     static Arena* make(size_t count, size_t bytes);
     Node* add(ByteSpan key, ByteSpan data, uint32_t child);
+    // An entry of a page image: the first `shared` bytes of `prev`, then `own`.
+    Node* add(size_t shared, const Node* prev, ByteSpan own, uint16_t keyLen, uint32_t child);
 };
 
 inline uint32_t countOf(const Node* n) {

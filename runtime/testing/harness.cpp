@@ -1,6 +1,8 @@
 // The test harness: real windows, driven the way a user would, settled after each input.
 #include "runtime/testing/harness.h"
 
+#include "runtime/halt.h"
+#include "runtime/text.h"
 #include "runtime/window/file_dialog.h"
 #include "runtime/window/help.h"
 #include "runtime/window/impl/scheduler_p.h"
@@ -62,15 +64,22 @@ Harness::Harness() {
     });
     setHaltPresenter([this](QString text) { return recordHalt(this, std::move(text)); });
     setEscapeReporter([this](const QString& what) { escapes.push_back(what); });
+    previousHaltHook_ =
+        rt::setHaltHook([](const std::string& text) { haltProgram(rt::fromAnsi(text)); });
 }
 
 Harness::~Harness() {
     closeDown();
+    // Answers queued for boxes that never came usually mean the test went another way.
+    if (!answers_.empty() || !popupAnswers_.empty() || !fileAnswers_.empty())
+        qWarning("harness: %d message, %d popup and %d file answers were never used",
+                 int(answers_.size()), int(popupAnswers_.size()), int(fileAnswers_.size()));
     setMessageResponder({});
     setPopupResponder({});
     setFileResponder({});
     setHaltPresenter({});
     setEscapeReporter({});
+    rt::setHaltHook(std::move(previousHaltHook_));
 }
 
 void Harness::fail(const QString& why) {
@@ -108,6 +117,20 @@ void Harness::wait(int ms) {
         QThread::msleep(2);
     }
     settle();
+}
+
+bool Harness::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) {
+            fail(QString("the awaited state did not come within %1 ms").arg(timeoutMs));
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return settle();
 }
 
 void Harness::open(Procedure proc, int stackSize) {
@@ -285,6 +308,13 @@ void Harness::doubleClick(int control, int row) {
     }
 }
 
+void Harness::rightClick(int control, int row) {
+    if (Control* c = usableControl(control)) {
+        if (!c->userRightClick(row)) fail(QString("control %1 takes no right click").arg(control));
+        settle();
+    }
+}
+
 void Harness::mark(int control, std::vector<int> rows) {
     if (Control* c = usableControl(control)) {
         if (!c->userMark(rows)) fail(QString("control %1 cannot mark rows").arg(control));
@@ -367,6 +397,10 @@ QString Harness::cell(int control, int row, int column) const {
 int Harness::choice(int control) const {
     Window* win = w();
     return win ? win->choice(control) : 0;
+}
+int Harness::focused() const {
+    Window* win = w();
+    return win ? win->focused() : 0;
 }
 QString Harness::status(int zone) const {
     Window* win = w();

@@ -10,7 +10,8 @@
 // and returns when the program has settled: every procedure waits for its next event (or a
 // message box, timer or called window) and nothing it scheduled is pending. Message boxes
 // never appear: they are recorded in `messages` and answered from `answer()` (else with their
-// default button). A halt is recorded in `haltText` instead of showing its window.
+// default button). A halt (haltProgram, or the services' rt::halt) is recorded in `haltText`
+// instead of showing its window, and closes every window as in the program.
 #pragma once
 
 #include "runtime/window/message.h"
@@ -41,6 +42,7 @@ public:
     bool settle(int timeoutMs = 5000); // false when the program did not settle in time
     void closeDown();                  // CloseDown to every window, settle
     void wait(int ms);                 // let timers run (clock tests)
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000); // fails on time-out
 
     // ---- windows ------------------------------------------------------------------------
     Window* top() const; // newest open window, nullptr when none
@@ -56,6 +58,7 @@ public:
     void choose(int control, int row); // list row, drop item or tab, as a user would
     void choose(int control, const QString& item);
     void doubleClick(int control, int row);
+    void rightClick(int control, int row = 0);     // list: on that row (0: where the pointer is)
     void mark(int control, std::vector<int> rows); // Multi list: mark these rows
     void press(int key, int control = 0);          // key to a control (0: the focused widget)
     void wheel(int control, int notches);          // positive: away from the user (up)
@@ -70,6 +73,7 @@ public:
     int rows(int control) const;
     QString cell(int control, int row, int column = 1) const;
     int choice(int control) const;
+    int focused() const; // control of the target window that has the focus, 0 none
     QString status(int zone) const;
     QString title() const;
     int beeps() const; // beeps since the harness began
@@ -102,6 +106,7 @@ private:
     Window* target_ = nullptr;
     std::deque<int> answers_, popupAnswers_;
     std::deque<QString> fileAnswers_;
+    std::function<void(const std::string&)> previousHaltHook_;
     int beepsAtStart_ = 0;
     QStringList before_;
 };

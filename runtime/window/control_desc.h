@@ -31,7 +31,8 @@ enum class ControlKind {
     Box,       // filled or framed rectangle (fg = border, bg = fill)
     Line,      // line from (x, y) to (x + w, y + h); fg colour
     Region,    // invisible (or framed) area that raises Accepted when clicked
-    Image,     // picture from `icon` (resource name) or setImage()
+    Image,     // picture from `icon` or setImage(), scaled into the rectangle keeping its
+               // proportions
     Progress,  // progress bar 0..100 (variable or setProgress)
     Menu,      // menu on the menu bar (parent 0) or a submenu (parent = menu)
     Item,      // menu item (parent = menu; parent 0 puts it on the menu bar itself)

@@ -37,6 +37,7 @@ enum class EventCode {
 // that lists report as keys.
 inline constexpr int MouseLeft2 = 0x7fff0001; // double click with the left button
 inline constexpr int MouseRight = 0x7fff0002; // right button press (popup menus)
+inline constexpr int MouseLeft = 0x7fff0003;  // left button press
 
 struct Event {
     EventCode code = EventCode::None;

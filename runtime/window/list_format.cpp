@@ -1,6 +1,8 @@
 // FORMAT strings of list controls: "55L|~Short Name~@s10@120L(8)~Long Name~C@s30@".
 #include "runtime/window/list_rows.h"
 
+#include "runtime/window/picture_format.h"
+
 namespace vel {
 namespace {
 Qt::Alignment alignOf(QChar c) {
@@ -74,6 +76,14 @@ std::vector<ListColumn> parseListFormat(const QString& f) {
         cols.push_back(c);
     }
     return cols;
+}
+
+Row rowOf(const std::vector<ListColumn>& columns, const std::vector<Value>& values) {
+    Row row;
+    for (size_t i = 0; i < values.size(); ++i)
+        row.emplace_back(
+            formatPicture(i < columns.size() ? columns[i].picture : QString(), values[i]));
+    return row;
 }
 
 } // namespace vel

@@ -1,6 +1,8 @@
 // list_rows.h: what a list control shows, row by row.
 #pragma once
 
+#include "runtime/window/value.h"
+
 #include <QColor>
 #include <QString>
 #include <vector>
@@ -32,5 +34,8 @@ struct ListColumn {
     bool rightBorder = false;
 };
 std::vector<ListColumn> parseListFormat(const QString& format);
+
+// One row whose cells are the values formatted through their columns' pictures.
+Row rowOf(const std::vector<ListColumn>& columns, const std::vector<Value>& values);
 
 } // namespace vel

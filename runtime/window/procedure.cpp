@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QTimer>
 
 namespace vel {
 
@@ -24,7 +25,6 @@ bool closing = false;
 bool programRunning = false;
 bool mainEnded = false;
 int exitCode = 0;
-int lastStack = 0;
 HaltPresenter haltPresenter;
 EscapeReporter escapeReporter;
 
@@ -61,6 +61,7 @@ QCoro::Task<> own(Procedure proc, bool isMain) {
             qCritical("A window procedure ended with an unknown exception");
     }
     if (halted) {
+        WindowImpl::currentSlot() = nullptr; // the closing text is for the whole program
         if (!closing) {
             exitCode = halted->exitCode;
             if (haltPresenter)
@@ -94,15 +95,17 @@ void start(Procedure proc, int stackSize) {
             detail::addWork(-1);
             if (closing) return;
             WindowImpl* was = WindowImpl::currentSlot();
-            lastStack = stackSize;
+            WindowImpl::startingStack() = stackSize;
             own(proc, false); // runs until its first wait; the owner's frame frees itself
+            WindowImpl::startingStack() = 0;
             WindowImpl::currentSlot() = WindowImpl::alive(was) ? was : nullptr;
         },
         Qt::QueuedConnection);
 }
 
 int startedStackSize() {
-    return lastStack;
+    WindowImpl* w = WindowImpl::currentSlot();
+    return WindowImpl::alive(w) ? w->stackSize : 0;
 }
 
 int runProgram(Procedure main) {
@@ -116,6 +119,7 @@ int runProgram(Procedure main) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [main] { own(main, true); }, Qt::QueuedConnection);
     const int code = QApplication::exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // closed boxes and help
     releasePrinter();
     programRunning = false;
     rt::setHaltHook(std::move(previous));
@@ -134,6 +138,15 @@ void setEscapeReporter(EscapeReporter r) {
 }
 
 void closeDownAll() {
+    if (!closing && programRunning) {
+        // Every runtime wait ends at the close-down; a procedure stuck on anything else must
+        // not keep the program alive for ever.
+        QTimer::singleShot(5000, QCoreApplication::instance(), [] {
+            if (!programRunning || live == 0) return;
+            qWarning("%d window procedure(s) did not end at the close-down", live);
+            QCoreApplication::exit(exitCode);
+        });
+    }
     closing = true;
     detail::dismissDialogs();
     closeHelp();

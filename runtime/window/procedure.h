@@ -29,7 +29,8 @@ QCoro::Task<> call(Procedure proc);
 // finishes its own event. stackSize is kept (startedStackSize()) and has no other effect.
 void start(Procedure proc, int stackSize = 25000);
 
-// The stack size the running started procedure asked for (0 inside the program's main).
+// The stack size asked for by the started procedure that owns the current window (windows of
+// called procedures count as their caller's); 0 for the program's main or no window.
 int startedStackSize();
 
 // The program: runs main as the first procedure in QApplication::exec(); when it returns the

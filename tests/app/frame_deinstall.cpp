@@ -31,7 +31,7 @@ struct DataFolder {
         fs::copy_file(sourceDir() / "app/resources/delvel.bat", dir / "delvel.bat");
         for (const char* f :
              {"CLIENT.TWL", "WEEKDAY.TWL", "GROUPRESOURCES.TWL", "ACTIVDB.dbf", "RESOURCESDBF.dbf",
-              "Clientdb.dbf", "notes.txt", "OTHER.TWL", "CLIENT.TWL.bak"})
+              "Clientdb.dbf", "tarnwell.tcf", "notes.txt", "OTHER.TWL", "CLIENT.TWL.bak"})
             std::ofstream(dir / f) << "x";
         fs::create_directory(dir / "DATES.TWL"); // a folder is never removed
     }

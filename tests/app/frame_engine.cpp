@@ -2,6 +2,7 @@
 // files hold some reference data already.
 #include "core/dict/files.h"
 #include "core/frame/mainframe.h"
+#include "core/request.h"
 #include "core/resources.h"
 #include "core/usecounts.h"
 #include "runtime/datetime.h"
@@ -9,7 +10,10 @@
 #include "runtime/testing/window_test.h"
 #include "runtime/text.h"
 
+#include <QScreen>
+#include <QWidget>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -172,4 +176,73 @@ TEST_F(FrameEngineTest, ExitClosesTheFilesSoTheyReopen) {
     EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
     EXPECT_EQ(rt::RecordCount(CLIENT), 1);
     rt::Close(CLIENT);
+}
+
+TEST_F(FrameEngineTest, AddAClientCallsTheFormToInsertAndClearsTheCodesAfterwards) {
+    h.open(MAIN);
+    Window* frame = h.window("Velmoran 1.0");
+    ASSERT_NE(frame, nullptr);
+    h.target(frame);
+    h.click(frameItemControl(4, 1)); // &Clients > &Add a Client
+    Window* form = h.window("UPDATECLIENT$FORMWINDOW");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(h.text(frameItemControl(4, 1)), "Add a Client");
+    // Centred on the frame, a strip at the top of the screen, the form still starts on it.
+    const QRect screen = form->widget()->screen()->availableGeometry();
+    EXPECT_GE(form->widget()->geometry().top(), screen.top());
+    EXPECT_GE(form->widget()->geometry().left(), screen.left());
+    h.target(form);
+    h.closeBox(); // unchanged: it closes at once, answering "cancelled"
+    EXPECT_EQ(h.window("UPDATECLIENT$FORMWINDOW"), nullptr);
+    EXPECT_EQ(RequestCode, 0);
+    EXPECT_EQ(ResponseCode, 0);
+    EXPECT_EQ(UseCount.CLIENT, 1); // the frame's own share again
+}
+
+TEST_F(FrameEngineTest, BrowseClientsStartsAnIndependentWindow) {
+    h.open(MAIN);
+    Window* frame = h.window("Velmoran 1.0");
+    ASSERT_NE(frame, nullptr);
+    h.target(frame);
+    h.click(frameItemControl(4, 2)); // &Clients > &Browse Clients
+    Window* list = h.window("BROWSECLIENT$BROWSEWINDOW");
+    ASSERT_NE(list, nullptr);
+    h.target(list);
+    EXPECT_EQ(h.rows(1), 1); // "No Client"
+    // The frame stays usable beside it: a second list opens from it.
+    h.target(frame);
+    h.click(frameItemControl(4, 2));
+    EXPECT_EQ(h.windowCount(), 3);
+}
+
+TEST_F(FrameEngineTest, MasterFileOfAnotherLayoutOrNoEngineFileEndsTheProgram) {
+    struct Case {
+        const char* what;
+        const char* title;
+        const char* halt;
+    };
+    for (Case c : {Case{"layout", "Invalid File", "Invalid File!"},
+                   Case{"garbage", "File Access Error", "Disk Error"}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "CLIENT.TWL");
+        if (std::string(c.what) == "layout") {
+            // A real engine file whose table was declared as GROUP's.
+            makeFile(GROUP);
+            rt::Close(GROUP);
+            fs::rename(dir / "GROUP.TWL", dir / "CLIENT.TWL");
+        } else {
+            std::ofstream(dir / "CLIENT.TWL") << std::string(3000, 'x');
+        }
+        h.messages.clear();
+        h.haltText.reset();
+        h.open(MAIN);
+        EXPECT_EQ(h.window("Velmoran 1.0"), nullptr);
+        ASSERT_EQ(h.messages.size(), 1u);
+        EXPECT_EQ(h.messages[0].title, c.title);
+        EXPECT_TRUE(h.messages[0].text.contains("CLIENT")) << h.messages[0].text.toStdString();
+        EXPECT_EQ(h.haltText, QString(c.halt));
+        h.closeDown();
+        vel::detail::resetAfterCloseDown();
+        UseCount = FileUseCounts{};
+    }
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <filesystem>
 
 using namespace vel;
 using namespace vel::testing;
@@ -55,6 +56,30 @@ TEST(FrameHelp, EveryKeywordOfTheFrameAndEveryLinkHasItsAnchor) {
     EXPECT_GE(html.indexOf("~MENUS_AND_TOOLBAR", index), 0);
 }
 
+// Every window names its help keyword in its source as a "~KEYWORD" literal; each
+// one needs its section in the guide, or F1 in that window opens nothing useful.
+TEST(FrameHelp, EveryKeywordNamedByAWindowHasItsSection) {
+    const QSet<QString> names = anchors(guide());
+    const std::filesystem::path app =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "app";
+    static const QRegularExpression keyword(R"re("~([A-Z0-9_]+)")re");
+    int seen = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(app)) {
+        if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h") continue;
+        QFile f(QString::fromStdString(entry.path().string()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto it = keyword.globalMatch(text); it.hasNext();) {
+            const QString k = it.next().captured(1);
+            ++seen;
+            EXPECT_TRUE(names.contains(k))
+                << "~" << k.toStdString() << " (" << entry.path().filename().string()
+                << ") has no section in VELMORAN.HLP";
+        }
+    }
+    EXPECT_GT(seen, 2);
+}
+
 class FrameHelpMenu : public WindowTest {};
 
 TEST_F(FrameHelpMenu, HelpMenuOpensContentsIndexAndTheGuideToHelp) {
@@ -71,5 +96,9 @@ TEST_F(FrameHelpMenu, HelpMenuOpensContentsIndexAndTheGuideToHelp) {
     EXPECT_EQ(helpAnchorShown(), "INDEX");
     h.click(frameItemControl(help, 3));
     EXPECT_EQ(helpAnchorShown(), "HOW_TO_USE_HELP");
+    closeHelp();
+    h.settle();
+    h.press(Qt::Key_F1); // F1 in the frame: its own section
+    EXPECT_EQ(helpAnchorShown(), "TABCONT");
     closeHelp();
 }

@@ -16,6 +16,8 @@
 #include "runtime/window/icons.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -213,6 +215,7 @@ TEST_F(FrameTest, FrameShowsItsTitleMenusToolbarAndStatusBar) {
     ASSERT_NE(frame(), nullptr);
     h.target(frame());
     EXPECT_EQ(h.title(), "Velmoran 1.0");
+    EXPECT_FALSE(frame()->widget()->windowIcon().isNull()); // WEEKLAND
 
     auto menus = frameMenus();
     ASSERT_EQ(menus.size(), 7u);
@@ -333,4 +336,24 @@ TEST_F(FrameTest, DeinstallAsksTwiceAndRunsTheScriptOnlyAfterTwoYes) {
     EXPECT_EQ(ran[0], QDir::currentPath().toStdString());
     EXPECT_EQ(frame(), nullptr);                   // the frame left at once
     EXPECT_TRUE(files.callsOf(TWL_Close).empty()); // without closing its files one by one
+}
+
+TEST_F(FrameTest, PrintSetupOpensThePrinterDialogWithoutStoppingTheFrame) {
+    FakeFiles files;
+    h.open(MAIN);
+    ASSERT_NE(frame(), nullptr);
+    h.target(frame());
+    h.click(frameItemControl(1, 1)); // P&rint Setup...
+    QDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dialog->windowModality(), Qt::NonModal);
+    // The frame waits for the dialog as for a called window, then goes on: its clock runs.
+    dialog->reject();
+    h.settle();
+    ASSERT_NE(frame(), nullptr);
+    rt::setFixedClock(rt::dateOf(12, 31, 2026), rt::timeOf(10, 15));
+    h.wait(1200);
+    EXPECT_EQ(h.status(4), rt::Picture::parse("T3")->format(rt::timeOf(10, 15)));
 }

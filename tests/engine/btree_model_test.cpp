@@ -125,3 +125,63 @@ TEST(BtreeModel, RandomOperationsMatchAMapAcrossCommitsAndReopens) {
 
 } // namespace
 } // namespace twl::test
+
+namespace twl::test {
+namespace {
+
+TEST(BtreeCursor, EndsAndTheHiddenMinimum) {
+    auto s = MemStore::make();
+    EngineFile* f = openMem(s);
+    Cursor c(*f);
+    // No tree yet: nothing anywhere, and reading creates no page.
+    EXPECT_FALSE(c.first());
+    EXPECT_FALSE(c.last());
+    EXPECT_FALSE(c.seek(Seek::AtOrAfter, bs("a")));
+    EXPECT_FALSE(f->dirty());
+    ASSERT_TRUE(btreeInsert(*f, bs("b"), bs("1")));
+    ASSERT_TRUE(btreeInsert(*f, bs("d"), bs("2")));
+    EXPECT_FALSE(btreeInsert(*f, bs("b"), bs("other"))); // key parts are unique
+    EXPECT_FALSE(btreeErase(*f, bs("c")));
+    EXPECT_FALSE(btreeErase(*f, bs(""))); // the minimum stays
+    struct Case {
+        Seek how;
+        std::string key;
+        const char* found; // null: none
+    };
+    const Case cases[] = {
+        {Seek::Exact, "b", "b"},        {Seek::Exact, "c", nullptr},
+        {Seek::Exact, "", nullptr},     {Seek::Next, "", "b"},
+        {Seek::Next, "b", "d"},         {Seek::Next, "d", nullptr},
+        {Seek::Previous, "b", nullptr}, {Seek::Previous, "c", "b"},
+        {Seek::Previous, "zz", "d"},    {Seek::AtOrAfter, "b", "b"},
+        {Seek::AtOrAfter, "bb", "d"},   {Seek::Previous, "", nullptr},
+        {Seek::Next, "a\xff", "b"},     {Seek::Previous, std::string("b\0", 2), "b"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(c.seek(k.how, bs(k.key)), k.found != nullptr) << int(k.how) << " " << k.key;
+        if (k.found) {
+            EXPECT_EQ(str(c.key()), k.found) << int(k.how) << " " << k.key;
+        }
+    }
+    // Stepping past either end fails and stays on the entry.
+    ASSERT_TRUE(c.first());
+    EXPECT_FALSE(c.previous());
+    EXPECT_EQ(str(c.key()), "b");
+    ASSERT_TRUE(c.last());
+    EXPECT_FALSE(c.next());
+    EXPECT_EQ(str(c.key()), "d");
+    EXPECT_EQ(str(c.data()), "2");
+    // A cursor whose entry was deleted steps from where it was.
+    ASSERT_TRUE(btreeInsert(*f, bs("c"), bs("3")));
+    ASSERT_TRUE(c.seek(Seek::Exact, bs("c")));
+    ASSERT_TRUE(btreeErase(*f, bs("c")));
+    EXPECT_FALSE(c.refresh());
+    ASSERT_TRUE(c.seek(Seek::Exact, bs("b")));
+    ASSERT_TRUE(btreeErase(*f, bs("b")));
+    ASSERT_TRUE(c.next());
+    EXPECT_EQ(str(c.key()), "d");
+    ASSERT_TRUE(f->release().ok());
+}
+
+} // namespace
+} // namespace twl::test

@@ -387,6 +387,40 @@ TEST(FileCommit, RealFilesOnDisk) {
 namespace twl::test {
 namespace {
 
+TEST(FileCommit, PowerLossDuringTheFirstCommitOfANewFileLeavesItEmptyOrNew) {
+    for (int m = 1; m <= 5; ++m) {
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            auto s = MemStore::make();
+            EngineFile* f = openMem(s);
+            for (int i = 0; i < 200; ++i)
+                btreeInsert(*f, bs(key(i)), bs(std::string(200, 'n')));
+            s->stopAtFlush = m;
+            f->commit();
+            delete f;
+            s->powerLoss(seed % 3 == 0 ? PowerLoss::DropAll : PowerLoss::Torn, seed);
+            s->resetFaults();
+            f = openMem(s);
+            ASSERT_NE(f, nullptr) << "flush " << m << " seed " << seed;
+            const size_t count = contents(*f).size();
+            EXPECT_TRUE(count == 0 || count == 200) << "flush " << m;
+            EXPECT_TRUE(checkFile(*f).ok()) << "flush " << m << "\n" << checkFile(*f).text();
+            ASSERT_TRUE(f->release().ok());
+        }
+    }
+}
+
+TEST(FileCommit, AnAllZeroHeaderBeforeDataIsNotAnEmptyFile) {
+    installThrowingHost();
+    auto s = MemStore::make();
+    s->bytes.assign(512 + 4096, 0);
+    EngineFile* f = nullptr;
+    EXPECT_EQ(EngineFile::open(s->open(), {}, &f).code, TWL_ENOTTWL);
+    s->bytes.assign(512, 0); // a first header write lost to a power cut
+    ASSERT_TRUE(EngineFile::open(s->open(), {}, &f).ok());
+    EXPECT_EQ(f->rootAddress(), kNoRoot);
+    ASSERT_TRUE(f->release().ok());
+}
+
 TEST(FileCommit, KilledDuringTheFirstCommitOfANewFileLeavesItEmpty) {
     for (int n = 1;; ++n) {
         auto s = MemStore::make();

@@ -272,3 +272,32 @@ TEST(TableBuildFaults, FailedIntermediateCommitLeavesTheKeyIncomplete) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TableStream, AFailedOperationOnAnotherTableKeepsTheStreamedChanges) {
+    const std::string path = testPath("twotables");
+    auto a = peopleTable(path + "\\!A");
+    auto b = peopleTable(path + "\\!B");
+    ASSERT_EQ(a->err(TWL_Create), 0);
+    ASSERT_EQ(b->err(TWL_Create), 0);
+    ASSERT_EQ(a->err(TWL_Open, {Table::w(0x42)}), 0);
+    ASSERT_EQ(b->err(TWL_Open, {Table::w(0x42)}), 0);
+    b->setPerson(1, "b");
+    ASSERT_EQ(b->err(TWL_Add), 0);
+    ASSERT_EQ(a->err(TWL_BeginStream), 0);
+    for (int i = 1; i <= 5; ++i) {
+        a->setPerson(i, "a");
+        ASSERT_EQ(a->err(TWL_Add), 0);
+    }
+    b->setPerson(1, "again");
+    EXPECT_EQ(b->err(TWL_Add), TWL_EDUPKEY);
+    ASSERT_EQ(a->err(TWL_EndStream), 0);
+    EXPECT_EQ(a->op(TWL_RecordCount).value, 5);
+    EXPECT_EQ(b->op(TWL_RecordCount).value, 1);
+    ASSERT_EQ(a->err(TWL_Close), 0);
+    ASSERT_EQ(b->err(TWL_Close), 0);
+    checkClean(path);
+}
+
+} // namespace

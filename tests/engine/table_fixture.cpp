@@ -46,7 +46,19 @@ std::string testPath(const std::string& stem) {
     namespace fs = std::filesystem;
     fs::path dir = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     dir /= "twl-tests-" + std::to_string(getpid());
-    fs::create_directories(dir);
+    static const bool fresh = [&] {
+        // A folder left by an earlier process with the same id goes first.
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        fs::create_directories(dir);
+        static const fs::path made = dir;
+        std::atexit([] {
+            std::error_code e;
+            fs::remove_all(made, e);
+        });
+        return true;
+    }();
+    (void)fresh;
     return (dir / (stem + std::to_string(++n))).string();
 }
 

@@ -214,3 +214,31 @@ TEST(TableKeys, EqualValuesUnderDuplicatesComeInRecordNumberOrder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TableKeys, OemTablesSortAccentedLettersBesideTheirBase) {
+    for (const uint8_t attrs :
+         {uint8_t(TWL_ATTR_CREATE), uint8_t(TWL_ATTR_CREATE | TWL_ATTR_OEM)}) {
+        Stream s;
+        s.text(0, "E:V", TWL_T_STRING, 8).end();
+        Table t(testPath("oemkey"), 8, s, {{"E:K", TWL_KEY_NOCASE, 0, {1}}}, {}, attrs);
+        ASSERT_EQ(t.err(TWL_Create), 0);
+        ASSERT_EQ(t.err(TWL_Open, {Table::w(0x42)}), 0);
+        for (const char* v : {"zoe", "\xC9mile", "Eve", "emma"}) {
+            t.setText(0, 8, v);
+            ASSERT_EQ(t.err(TWL_Add), 0);
+        }
+        t.setText(0, 8, "\xE9MILE"); // another case of the same name
+        EXPECT_EQ(t.err(TWL_Add), TWL_EDUPKEY);
+        std::vector<std::string> got;
+        ASSERT_EQ(t.err(TWL_SetKeyStart, {Table::k(t.key(0))}), 0);
+        while (t.err(TWL_Next) == 0)
+            got.push_back(t.getText(0, 8));
+        EXPECT_EQ(got,
+                  (std::vector<std::string>{"emma    ", "Eve     ", "\xC9mile   ", "zoe     "}))
+            << int(attrs);
+    }
+}
+
+} // namespace

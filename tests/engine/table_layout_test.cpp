@@ -46,7 +46,10 @@ TEST_P(BadLayout, FailsTheFirstCall) {
     EXPECT_EQ(t.fb.handle, nullptr) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadLayout, testing::ValuesIn(kBad));
+INSTANTIATE_TEST_SUITE_P(Table, BadLayout, testing::ValuesIn(kBad),
+                         [](const testing::TestParamInfo<BadCase>& i) {
+                             return std::to_string(i.index);
+                         });
 
 TEST(TableLayout, StreamNotStartingWithAGroupIs75) {
     const std::vector<uint8_t> bytes = {TWL_FD_FIELD, 0, 0, 'A', 0, TWL_T_LONG, 0};
@@ -108,7 +111,10 @@ TEST_P(KeyDescriptor, Components) {
     EXPECT_EQ(t.err(TWL_FileName), c.error) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, KeyDescriptor, testing::ValuesIn(kKeyCases));
+INSTANTIATE_TEST_SUITE_P(Table, KeyDescriptor, testing::ValuesIn(kKeyCases),
+                         [](const testing::TestParamInfo<KeyCase>& i) {
+                             return std::to_string(i.index);
+                         });
 
 TEST(TableLayout, MoreThan240KeysIs47) {
     Stream s;

@@ -64,9 +64,8 @@ const Case kCases[] = {
     {"Next on a closed table", Setup::Created, TWL_Next, 0, TWL_ENOTOPEN, 0, false},
     {"A code of 80 or above", Setup::OpenRW, 80, 0, TWL_EUNSUPPORTED, 0, true},
     {"A code that is no operation", Setup::OpenRW, 35, 0, TWL_EUNSUPPORTED, 0, true},
-    {"Hold belongs to the sharing layer", Setup::OpenRW, TWL_Hold, 0, TWL_EUNSUPPORTED, 0, true},
-    {"LockFile belongs to the sharing layer", Setup::OpenRW, TWL_LockFile, 0, TWL_EUNSUPPORTED, 0,
-     true},
+    {"Hold asks for the next read", Setup::OpenRW, TWL_Hold, 0, 0, 0, true},
+    {"LockFile locks the table", Setup::OpenRW, TWL_LockFile, 0, 0, 0, true},
     {"Create on an open table keeps the handle", Setup::OpenRW, TWL_Create, 0, TWL_EISOPEN, 0,
      true},
     {"Create frees the handle", Setup::Fresh, TWL_Create, 0, 0, 0, false},
@@ -99,7 +98,10 @@ TEST_P(StateRules, Call) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StateRules, testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Table, StateRules, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& i) {
+                             return std::to_string(i.index);
+                         });
 
 TEST(TableState, OpenWithoutTableNameRecordFailsWith2) {
     const std::string path = testPath("tables");

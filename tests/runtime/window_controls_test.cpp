@@ -45,6 +45,7 @@ qint32 weekend;
 qint32 height;
 QString scanText;
 qint32 tab;
+qint32 startTime;
 
 const WindowDesc choices{.title = "Choices",
                          .at = {-1, -1, 220, 120},
@@ -90,6 +91,14 @@ const WindowDesc choices{.title = "Choices",
                               .picture = "@n3",
                               .use = Binding(&height),
                               .items = "6|8|10"},
+                             {.number = 8,
+                              .kind = ControlKind::Spin,
+                              .at = {110, 80, 50, 12},
+                              .picture = "@T3B",
+                              .use = Binding(&startTime),
+                              .low = 1,
+                              .high = 8640000,
+                              .step = 60000},
                          }};
 
 } // namespace
@@ -102,7 +111,7 @@ TEST_F(WindowTest, OptionGroupTakesTheChosenRadiosTextAfterTheRadiosOwnEvent) {
     });
     h.open(RECORDER);
     EXPECT_EQ(h.choice(1), 2); // shown from the variable
-    h.click(2);
+    h.choose(1, "No Repeats"); // by the radio's text
     auto accepted = of(EventCode::Accepted);
     ASSERT_EQ(accepted.size(), 2u);
     EXPECT_EQ(accepted[0].control, 2);
@@ -134,6 +143,22 @@ TEST_F(WindowTest, CheckSpinAndDropListWriteTheirVariables) {
     EXPECT_EQ(scanText, "Mixed");
     h.type(7, "14");
     EXPECT_EQ(height, 14);
+    h.choose(7, "10");
+    EXPECT_EQ(height, 10);
+}
+
+TEST_F(WindowTest, SpinBoxStepsAndReadsThroughItsTimePicture) {
+    startTime = 2880001; // 08:00
+    begin(choices);
+    h.open(RECORDER);
+    EXPECT_EQ(h.text(8), "08:00AM");
+    h.press(Qt::Key_Up, 8); // ten minutes
+    EXPECT_EQ(h.text(8), "08:10AM");
+    h.type(8, "2:30pm");
+    EXPECT_EQ(startTime, 14 * 360000 + 30 * 6000 + 1);
+    h.type(8, ""); // blank is 0: below the range, refused
+    EXPECT_EQ(h.text(8), "02:30PM");
+    EXPECT_EQ(startTime, 14 * 360000 + 30 * 6000 + 1);
 }
 
 namespace {
@@ -145,7 +170,11 @@ const WindowDesc sheetWindow{
         {.number = 10, .kind = ControlKind::Tab, .text = "By Date", .parent = 9},
         {.number = 12, .kind = ControlKind::Tab, .text = "By Resource", .parent = 9},
         {.number = 11, .kind = ControlKind::Prompt, .at = {10, 30}, .text = "All", .parent = 10},
-        {.number = 13, .kind = ControlKind::Entry, .at = {10, 30, 60, 12}, .parent = 12},
+        {.number = 13,
+         .kind = ControlKind::Entry,
+         .at = {10, 30, 60, 12},
+         .parent = 12,
+         .flags = ControlFlag::Required},
     }};
 } // namespace
 
@@ -160,6 +189,13 @@ TEST_F(WindowTest, SheetShowsOnlyTheControlsOfTheChosenTab) {
     EXPECT_TRUE(h.visible(13));
     EXPECT_EQ(tab, 2);
     EXPECT_EQ(of(EventCode::NewSelection).back().value, 2);
+    h.choose(9, "By Date");
+    EXPECT_EQ(tab, 1);
+    // Checking all fields reaches the required entry on the tab not shown, and shows it.
+    EXPECT_EQ(h.w()->validateAll(), 13);
+    EXPECT_EQ(h.choice(9), 2);
+    EXPECT_EQ(tab, 2);
+    EXPECT_TRUE(h.visible(13));
     h.w()->hide(12); // hiding the tab hides what it holds
     EXPECT_FALSE(h.visible(13));
 }
@@ -209,6 +245,11 @@ TEST_F(WindowTest, ListShowsFormatColumnsAndReportsSelections) {
     h.press(Qt::Key_Insert, 1);
     ASSERT_FALSE(of(EventCode::AlertKey).empty());
     EXPECT_EQ(of(EventCode::AlertKey).back().control, 1);
+    h.w()->alert(1, MouseRight);
+    h.rightClick(1, 2);
+    EXPECT_EQ(of(EventCode::AlertKey).back().key, MouseRight);
+    EXPECT_EQ(h.choice(1), 2); // the row under the pointer is selected first
+    EXPECT_EQ(h.focused(), 1);
     // Typed characters go to the program (its locator), and the row stays where it was.
     h.choose(1, 1);
     h.typeKeys(1, "r");
@@ -273,7 +314,11 @@ const WindowDesc frameWindow{
         {.number = 3, .kind = ControlKind::Separator, .parent = 1},
         {.number = 4, .kind = ControlKind::Item, .text = "E&xit", .parent = 1},
         {.number = 5, .kind = ControlKind::Item, .text = "Ca&lendars"},
-        {.number = 10, .kind = ControlKind::Toolbar, .at = {0, 0, 298, 14}},
+        {.number = 10,
+         .kind = ControlKind::Toolbar,
+         .at = {0, 0, 298, 14},
+         .font = "Small Fonts",
+         .fontSize = 7},
         {.number = 11,
          .kind = ControlKind::Button,
          .at = {2, 1, 12, 12},
@@ -301,8 +346,13 @@ TEST_F(WindowTest, MenuItemsToolbarButtonsAndStatusZones) {
     EXPECT_EQ(h.text(5), "Zoom Out!");
     h.click(11);
     EXPECT_EQ(of(EventCode::Accepted).back().control, 11);
+    h.press(Qt::Key_Escape); // a window with a menu bar does not close on Escape
+    EXPECT_EQ(h.windowCount(), 1);
     EXPECT_EQ(w->widget(11)->toolTip(), "Add a new booking");
     EXPECT_TRUE(qobject_cast<QToolButton*>(w->widget(11)));
+    // Toolbar buttons are placed in the toolbar's own font.
+    EXPECT_EQ(w->widget(11)->x(), DialogUnits(windowFont("Small Fonts", 7)).x(2));
+    EXPECT_EQ(w->widget(11)->width(), DialogUnits(windowFont("Small Fonts", 7)).x(12));
     // Zone 1: the hovered item's text.
     bar->actions()[0]->menu()->actions()[0]->hover();
     EXPECT_EQ(h.status(1), "Setup Printer");
@@ -317,7 +367,8 @@ TEST_F(WindowTest, MenuItemsToolbarButtonsAndStatusZones) {
 }
 
 namespace {
-const WindowDesc runtimeWindow{.title = "Runtime", .at = {-1, -1, 300, 200}, .timer = 1};
+const WindowDesc runtimeWindow{
+    .title = "Runtime", .at = {-1, -1, 300, 200}, .timer = 1, .flags = WindowFlag::Scrollable};
 } // namespace
 
 TEST_F(WindowTest, ControlsAreCreatedHiddenDisabledMovedAndDestroyedByNumber) {
@@ -345,6 +396,21 @@ TEST_F(WindowTest, ControlsAreCreatedHiddenDisabledMovedAndDestroyedByNumber) {
     EXPECT_EQ(w->widget(101)->x(), DialogUnits(windowFont("MS Sans Serif", 8)).x(50));
     h.click(103);
     EXPECT_EQ(of(EventCode::Accepted).back().control, 103);
+    // A block's text lies over its frame and lets the click through to it.
+    w->create(
+        {.number = 1003, .kind = ControlKind::String, .at = {90, 10, 38, 20}, .text = "Staff"});
+    QWidget* text = w->widget(1003);
+    EXPECT_EQ(text->parentWidget()->childAt(text->geometry().center()), w->widget(103));
+    // A page image fills its rectangle in proportion.
+    w->create({.number = 17, .kind = ControlKind::Image, .at = {10, 40, 100, 100}});
+    QImage page(850, 1100, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    w->setImage(17, page);
+    const QImage shown = w->widget(17)->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::white));
+    // A control beyond the described size makes the scrollable contents grow.
+    w->create({.number = 18, .kind = ControlKind::Box, .at = {10, 400, 20, 20}});
+    EXPECT_GE(w->widget(18)->parentWidget()->minimumHeight(), w->widget(18)->geometry().bottom());
     w->destroy(101, 105);
     EXPECT_FALSE(w->has(103));
     EXPECT_TRUE(w->widget()->findChildren<QWidget*>().size() > 0);
@@ -379,6 +445,10 @@ TEST(ListFormat, ParsesWidthsAlignmentHeadingsAndPictures) {
         {"55L|~Short Name~@s10@120L(8)~Long Name (optional)~@s30@", 2, 55, "Short Name", "@s10@"},
         {"52R~Actnumber~@n-13@40L~Day~@s4@", 2, 52, "Actnumber", "@n-13@"},
     };
+    const auto durations = parseListFormat("30L~HH:MM~@T1@40R~Count~@n5@");
+    const Row r = rowOf(durations, {Value(qint64(540001)), Value(qint64(42))});
+    EXPECT_EQ(r[0].text, "01:30");
+    EXPECT_EQ(r[1].text, "42");
     for (const Case& c : cases) {
         const auto cols = parseListFormat(c.format);
         ASSERT_EQ(int(cols.size()), c.columns) << c.format;

@@ -2,10 +2,13 @@
 // independent window after the caller's event; one owner awaits both and sees what escapes.
 #include "runtime/testing/window_test.h"
 
+#include "runtime/halt.h"
 #include "runtime/window/cursor.h"
 #include "runtime/window/retry.h"
 
 #include <QWidget>
+
+#include "runtime/window/impl/window_impl_p.h"
 
 using namespace vel;
 using vel::testing::WindowTest;
@@ -28,14 +31,25 @@ WindowDesc buttons(QString title) {
         }};
 }
 
+QCoro::Task<> LAST() {
+    Window w(buttons("Last words"));
+    while (auto e = co_await w.accept()) {
+    }
+    trail.push_back("last words ended");
+}
+
 QCoro::Task<> CHILD() {
     Window w(buttons("Child"));
     trail.push_back("child opened");
     while (auto e = co_await w.accept()) {
-        if (e.code == EventCode::CloseDown) trail.push_back("child close down");
+        if (e.code == EventCode::CloseDown) {
+            trail.push_back("child close down");
+            co_await call(LAST); // a window opened while closing down closes as well
+        }
         if (e.code != EventCode::Accepted) continue;
         if (e.control == THROW) throw std::runtime_error("child failed");
         if (e.control == HALT) haltProgram("Invalid File!");
+        if (e.control == CALL) rt::halt("Disk Error"); // the services' own stop
     }
     trail.push_back("child ended");
 }
@@ -82,7 +96,8 @@ TEST_F(WindowTest, StartedWindowIsIndependentAndOpensAfterTheCallersEvent) {
     h.click(START);
     ASSERT_EQ(h.windowCount(), 2);
     EXPECT_EQ(trail, (std::vector<QString>{"started", "child opened"}));
-    EXPECT_EQ(startedStackSize(), 50000);
+    EXPECT_EQ(h.window("Child")->impl()->stackSize, 50000);
+    EXPECT_EQ(h.window("Parent")->impl()->stackSize, 25000);
     Window* parent = h.window("Parent");
     EXPECT_FALSE(h.blocked(parent));
     EXPECT_EQ(h.window("Child")->widget()->parentWidget(), nullptr);
@@ -101,6 +116,7 @@ TEST_F(WindowTest, CloseDownClosesEveryWindowThroughItsCloseDownEvent) {
     h.closeDown();
     EXPECT_EQ(h.windowCount(), 0);
     EXPECT_EQ(std::count(trail.begin(), trail.end(), "child close down"), 2);
+    EXPECT_EQ(std::count(trail.begin(), trail.end(), "last words ended"), 2);
     EXPECT_EQ(liveProcedures(), 0);
 }
 
@@ -124,6 +140,28 @@ TEST_F(WindowTest, HaltInACalledProcedureShowsItsTextAndClosesEverything) {
     EXPECT_EQ(h.windowCount(), 0);
     // Nothing after the halt ran in the caller.
     EXPECT_EQ(std::count(trail.begin(), trail.end(), "called returned"), 0);
+}
+
+TEST_F(WindowTest, ServicesHaltEndsTheProgramLikeAProceduresHalt) {
+    trail.clear();
+    h.open(PARENT);
+    h.click(START);
+    h.target(h.window("Child"));
+    h.click(CALL); // the child stops the program through rt::halt
+    ASSERT_TRUE(h.haltText.has_value());
+    EXPECT_EQ(*h.haltText, "Disk Error");
+    EXPECT_EQ(h.windowCount(), 0);
+}
+
+TEST_F(WindowTest, TheDefaultHaltShowsItsClosingTextInAMessageBox) {
+    setHaltPresenter({});
+    trail.clear();
+    h.open(CHILD);
+    h.click(HALT);
+    ASSERT_EQ(h.messages.size(), 1u);
+    EXPECT_EQ(h.messages[0].text, "Invalid File!");
+    EXPECT_EQ(h.messages[0].buttons, Button::Ok);
+    EXPECT_EQ(h.windowCount(), 0);
 }
 
 namespace {

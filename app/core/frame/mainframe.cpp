@@ -254,8 +254,7 @@ QCoro::Task<> MAIN() {
             showClock(w);
             break;
         case EventCode::Rejected:
-            beep();
-            w.display(e.control);
+            // The runtime has beeped and shown the control's variable again already.
             break;
         case EventCode::Accepted:
             if (const FrameCommand* c = commandOf(e.control)) {

@@ -45,7 +45,7 @@ void Control::setEnabledState(bool enabled) {
 
 void Control::place() {
     if (!widget || !win.du) return;
-    const DialogUnits& du = *win.du;
+    const DialogUnits& du = win.unitsFor(desc.parent);
     QSize natural = widget->sizeHint();
     const int w = desc.at.w ? du.x(desc.at.w) : natural.width();
     const int h = desc.at.h ? du.y(desc.at.h) : natural.height();

@@ -71,8 +71,10 @@ public:
         desc.icon = name;
         const QIcon icon = iconNamed(name);
         button->setIcon(icon);
-        if (win.du && desc.at.w && desc.at.h)
-            button->setIconSize(QSize(win.du->x(desc.at.w), win.du->y(desc.at.h)) - QSize(4, 4));
+        if (win.du && desc.at.w && desc.at.h) {
+            const DialogUnits& du = win.unitsFor(desc.parent);
+            button->setIconSize(QSize(du.x(desc.at.w), du.y(desc.at.h)) - QSize(4, 4));
+        }
     }
     QString shownText() const override { return withoutMnemonic(button->text()); }
     bool userClick() override {
@@ -182,6 +184,12 @@ public:
     int choice() const override;
     void selectRow(int row) override;
     bool userChoose(int row) override;
+    QStringList items() const override {
+        QStringList out;
+        for (Control* r : radios())
+            out << r->shownText();
+        return out;
+    }
 };
 
 class Radio : public Control {

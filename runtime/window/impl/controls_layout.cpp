@@ -34,6 +34,7 @@ public:
         quiet = true;
         tabs->setCurrentIndex(row - 1);
         quiet = false;
+        apply(QString::number(choice())); // the sheet's variable follows the tab shown
         win.refreshStates();
     }
     void display() override {
@@ -54,6 +55,12 @@ public:
     }
     QString shownText() const override {
         return withoutMnemonic(tabs->tabText(tabs->currentIndex()));
+    }
+    QStringList items() const override {
+        QStringList out;
+        for (int i = 0; i < tabs->count(); ++i)
+            out << withoutMnemonic(tabs->tabText(i));
+        return out;
     }
     bool userChoose(int row) override {
         if (row < 1 || row > tabs->count()) return false;
@@ -176,27 +183,43 @@ public:
     }
 };
 
+// An image scaled into its rectangle, keeping its proportions (report pages, pictures).
+class ImageWidget : public QWidget {
+public:
+    explicit ImageWidget(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents); // a region under or over it takes clicks
+    }
+    QImage image;
+    void paintEvent(QPaintEvent*) override {
+        if (image.isNull()) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize s = image.size().scaled(size(), Qt::KeepAspectRatio);
+        p.drawImage(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s),
+                    image);
+    }
+};
+
 class Image : public Control {
 public:
     using Control::Control;
-    QLabel* label = nullptr;
-    QImage image;
+    ImageWidget* view = nullptr;
     void build() override {
-        label = new QLabel(canvas());
-        widget = label;
-        tag(label);
-        label->setAlignment(Qt::AlignCenter);
+        view = new ImageWidget(canvas());
+        widget = view;
+        tag(view);
         place();
         if (!desc.icon.isEmpty()) setIcon(desc.icon);
     }
     void setIcon(const QString& name) override {
         desc.icon = name;
-        label->setPixmap(iconNamed(name).pixmap(label->size()));
+        const QIcon icon = iconNamed(name);
+        view->image = icon.isNull() ? QImage() : icon.pixmap(view->size()).toImage();
+        view->update();
     }
     void setImage(const QImage& img) override {
-        image = img;
-        label->setPixmap(QPixmap::fromImage(
-            img.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        view->image = img;
+        view->update();
     }
 };
 

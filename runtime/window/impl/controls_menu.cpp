@@ -2,9 +2,9 @@
 #include "runtime/window/impl/controls_p.h"
 
 #include <QMenu>
-#include <algorithm>
 #include <QMenuBar>
 #include <QToolBar>
+#include <algorithm>
 
 namespace vel::detail {
 namespace {
@@ -19,9 +19,8 @@ public:
                                  [this](const ControlDesc& c) { return c.number == desc.number; });
         for (QAction* a : bar->actions()) {
             const int n = a->property("velControl").toInt();
-            if (std::find_if(self, all.end(), [n](const ControlDesc& c) {
-                    return c.number == n;
-                }) != all.end())
+            if (std::find_if(self, all.end(),
+                             [n](const ControlDesc& c) { return c.number == n; }) != all.end())
                 return a;
         }
         return nullptr;
@@ -107,7 +106,11 @@ public:
     using Control::Control;
     QPointer<QToolBar> bar;
     QWidget* inner = nullptr;
+    std::optional<DialogUnits> own; // when the toolbar names a font of its own
     void build() override {
+        if (!desc.font.isEmpty() || desc.fontSize)
+            own.emplace(windowFont(desc.font.isEmpty() ? win.desc.font : desc.font,
+                                   desc.fontSize ? desc.fontSize : win.desc.fontSize));
         if (!win.top) return;
         bar = new QToolBar(win.top);
         bar->setMovable(false);
@@ -136,6 +139,12 @@ QMenu* WindowImpl::menuFor(int parent) {
 QWidget* WindowImpl::toolbarCanvas(int parent) {
     auto* t = dynamic_cast<Toolbar*>(control(parent));
     return t && t->inner ? t->inner : canvas;
+}
+
+const DialogUnits& WindowImpl::unitsFor(int parent) const {
+    if (parent)
+        if (auto* t = dynamic_cast<Toolbar*>(control(parent)); t && t->own) return *t->own;
+    return *du;
 }
 
 QToolBar* WindowImpl::toolbarOf(int parent) {

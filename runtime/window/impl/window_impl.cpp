@@ -4,6 +4,7 @@
 #include "runtime/window/help.h"
 #include "runtime/window/icons.h"
 #include "runtime/window/impl/scheduler_p.h"
+#include "runtime/window/procedure.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -49,7 +51,17 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override {
         // A new press may reuse the address of the last one (events on the stack).
         if (e->type() == QEvent::KeyRelease) seen_ = nullptr;
-        if (e->type() != QEvent::KeyPress || e == seen_) return false;
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() == Qt::RightButton)
+                setLastKey(MouseRight);
+            else if (m->button() == Qt::LeftButton)
+                setLastKey(e->type() == QEvent::MouseButtonDblClick ? MouseLeft2 : MouseLeft);
+            return false;
+        }
+        // Under a real display a key press reaches the QWindow first and then, as the same
+        // event, its widget: only widgets count, or the widget's turn is taken for a repeat.
+        if (e->type() != QEvent::KeyPress || !o->isWidgetType() || e == seen_) return false;
         seen_ = e;
         auto* k = static_cast<QKeyEvent*>(e);
         setLastKey(combined(k));
@@ -101,6 +113,11 @@ WindowImpl*& WindowImpl::currentSlot() {
     static WindowImpl* current = nullptr;
     return current;
 }
+int& WindowImpl::startingStack() {
+    static int stack = 0;
+    return stack;
+}
+
 bool WindowImpl::alive(WindowImpl* w) {
     if (!w) return false;
     auto& r = registry();
@@ -145,6 +162,7 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
     font = windowFont(desc.font, desc.fontSize);
     du.emplace(font);
     if (alive(currentSlot())) parent = currentSlot();
+    stackSize = parent ? parent->stackSize : startingStack();
     top = new WindowWidget(this, parent ? parent->top.data() : nullptr);
     top->setAttribute(Qt::WA_DeleteOnClose, false);
     if (parent) top->setWindowModality(Qt::WindowModal);
@@ -161,6 +179,7 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
         canvas->setMinimumSize(size);
         area->setWidget(canvas);
         area->setWidgetResizable(true);
+        area->setMinimumSize(size); // the described size; larger contents scroll
         top->setCentralWidget(area);
     } else {
         if (desc.flags & WindowFlag::Resizable)
@@ -210,6 +229,8 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
     registry().push_back(this);
     currentSlot() = this;
     post({{EventCode::OpenWindow}, std::nullopt});
+    // A window opened while the program closes down (say, by a close-down handler) closes too.
+    if (closingDown()) post({{EventCode::CloseDown}, std::nullopt});
 }
 
 WindowImpl::~WindowImpl() {
@@ -236,6 +257,9 @@ void WindowImpl::widgetsGone() {
     canvas = nullptr;
     statusBar = nullptr;
     zones.clear();
+    // The procedure must not wait for events that can no longer come: its accept() ends.
+    if (state == State::Open) state = State::ClosePending;
+    scheduleResume();
 }
 
 Control* WindowImpl::control(int n) const {
@@ -261,10 +285,18 @@ void WindowImpl::addControl(const ControlDesc& d) {
     raw->build();
     raw->applyFont();
     raw->applyColors();
+    if ((desc.flags & WindowFlag::Scrollable) && raw->widget &&
+        raw->widget->parentWidget() == canvas) {
+        // The contents of a scrollable window grow with its controls; the window scrolls.
+        const QRect g = raw->widget->geometry();
+        canvas->setMinimumSize(
+            canvas->minimumSize().expandedTo(QSize(g.right() + 1, g.bottom() + 1)));
+    }
     if (!d.tip.isEmpty()) raw->setTip(d.tip);
-    if (shown) {
+    if (shown) { // created at run time: only this control's state is new
         raw->display();
-        refreshStates();
+        raw->setVisibleState(effectiveVisible(*raw));
+        raw->setEnabledState(effectiveEnabled(*raw));
     }
 }
 
@@ -355,7 +387,8 @@ void WindowImpl::showFirst() {
         c->display();
     refreshStates();
     top->adjustSize();
-    if (!(desc.flags & WindowFlag::Resizable)) top->setFixedSize(top->sizeHint());
+    if (!(desc.flags & (WindowFlag::Resizable | WindowFlag::Scrollable)))
+        top->setFixedSize(top->sizeHint());
     if (desc.at.x >= 0 && desc.at.y >= 0) {
         QPoint p(du->x(desc.at.x), du->y(desc.at.y));
         if (parent && parent->top) p += parent->top->geometry().topLeft();
@@ -367,6 +400,15 @@ void WindowImpl::showFirst() {
         if (QScreen* s = top->screen())
             top->move(s->availableGeometry().center() -
                       QPoint(top->width() / 2, top->height() / 2));
+    }
+    // A window centred on a small parent (the frame is a strip at the top of the screen)
+    // or placed by its description must still be on the screen, its top-left first.
+    if (QScreen* s = top->screen()) {
+        const QRect avail = s->availableGeometry();
+        QPoint p = top->pos();
+        p.setX(std::max(avail.left(), std::min(p.x(), avail.right() + 1 - top->width())));
+        p.setY(std::max(avail.top(), std::min(p.y(), avail.bottom() + 1 - top->height())));
+        if (p != top->pos()) top->move(p);
     }
     top->show();
     top->activateWindow();
@@ -383,16 +425,16 @@ void WindowImpl::showFirst() {
     }
 }
 
-bool WindowImpl::effectiveVisible(const Control& c) const {
+bool WindowImpl::effectiveVisible(const Control& c, bool anyTab) const {
     if (c.hiddenFlag) return false;
     if (!c.desc.parent) return true;
     const Control* p = control(c.desc.parent);
     if (!p) return true;
-    if (p->desc.kind == ControlKind::Tab) {
+    if (p->desc.kind == ControlKind::Tab && !anyTab) {
         const Control* sheet = control(p->desc.parent);
         if (sheet && sheet->choice() != p->tabIndex()) return false;
     }
-    return effectiveVisible(*p);
+    return effectiveVisible(*p, anyTab);
 }
 
 bool WindowImpl::effectiveEnabled(const Control& c) const {
@@ -458,7 +500,12 @@ void WindowImpl::pressDefault(bool cancel) {
             return;
         }
     }
-    if (cancel && !(desc.flags & WindowFlag::NoCloseBox))
+    // Escape closes a dialog without a Cancel button, never a window with a menu bar (the
+    // frame would end the program on a stray key).
+    const bool hasMenu = std::any_of(controls.begin(), controls.end(), [](const auto& c) {
+        return c.second->desc.kind == ControlKind::Menu || c.second->desc.kind == ControlKind::Item;
+    });
+    if (cancel && !hasMenu && !(desc.flags & WindowFlag::NoCloseBox))
         post({{EventCode::CloseWindow}, std::nullopt});
 }
 

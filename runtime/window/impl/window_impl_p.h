@@ -69,6 +69,7 @@ public:
     virtual bool userClick() { return false; }
     virtual bool userChoose(int /*row*/) { return false; }
     virtual bool userDoubleClick(int /*row*/) { return false; }
+    virtual bool userRightClick(int /*row*/) { return false; }
     virtual bool userMark(const std::vector<int>&) { return false; }
     virtual bool userWheel(int /*notches*/) { return false; }
     virtual bool userDrag(int /*position*/) { return false; }
@@ -107,6 +108,7 @@ public:
     Window* owner;
     WindowDesc desc;
     WindowImpl* parent = nullptr;
+    int stackSize = 0; // asked for by the started procedure this window belongs to
     QPointer<WindowWidget> top;
     QWidget* canvas = nullptr;
     QStatusBar* statusBar = nullptr;
@@ -140,7 +142,8 @@ public:
     Event takeEvent();
     void showFirst();
     void refreshStates(); // effective visibility and enabled state
-    bool effectiveVisible(const Control& c) const;
+    bool effectiveVisible(const Control& c,
+                          bool anyTab = false) const; // anyTab: as if its tab were chosen
     bool effectiveEnabled(const Control& c) const;
     void setZone(int zone, const QString& text);
     void showStatusHint(const QString& text); // zone 1: hovered / focused control's text
@@ -151,11 +154,13 @@ public:
     QMenu* menuFor(int parent); // menu of a Menu control, nullptr: menu bar
     QToolBar* toolbarOf(int parent);
     QWidget* toolbarCanvas(int parent);
+    const DialogUnits& unitsFor(int parent) const; // a toolbar's own font measures its buttons
     void widgetsGone();
 
     static std::vector<WindowImpl*>& registry();
     static WindowImpl*& currentSlot();
     static bool alive(WindowImpl* w);
+    static int& startingStack(); // set while a started procedure opens its first window
 };
 
 int lastKey();
