@@ -569,38 +569,49 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
     Bytes scratch;
     if (!parsePageHead(img, &h, &area, &scratch)) internalError(__LINE__);
     if (h.home != home || h.count == 0) internalError(__LINE__);
-    // First pass: check the entries and size their nodes; second: build them.
+    // Entries are expanded one after the other into one buffer, in key order.
+    auto page = std::make_unique<Page>();
+    page->level = h.level;
+    // First pass sizes the buffer (one allocation, no growth), second fills it.
     size_t bytes = 0;
     if (!walkEntries(area, h.count,
                      [&](size_t shared, ByteSpan own, uint16_t) { bytes += shared + own.size(); }))
         internalError(__LINE__);
-    std::vector<Node*> nodes;
-    nodes.reserve(h.count);
-    Arena* arena = Arena::make(h.count, bytes);
-    auto page = std::make_unique<Page>();
-    page->level = h.level;
-    page->pristine = true;
+    Bytes& flat = page->flat;
+    flat.resize(bytes);
+    size_t used = 0;
+    std::vector<FlatEntry>& entries = page->flatEntries;
+    entries.reserve(h.count);
     uint32_t estimate = kPageHead;
     bool ordered = true;
-    walkEntries(area, h.count, [&](size_t shared, ByteSpan own, uint16_t keyLen) {
-        const uint32_t i = uint32_t(nodes.size());
+    const bool walked = walkEntries(area, h.count, [&](size_t shared, ByteSpan own, uint16_t keyLen) {
+        const size_t total = shared + own.size();
+        if (total > 0xFFFF || keyLen > total || (shared && entries.empty())) {
+            ordered = false;
+            return;
+        }
+        const uint32_t i = uint32_t(entries.size());
         const uint32_t child = h.children ? getLe32(h.children + 4 * i) : 0;
-        Node* n = arena->add(shared, nodes.empty() ? nullptr : nodes.back(), own, keyLen, child);
-        if (!nodes.empty()) {
+        const size_t off = used;
+        used += total;
+        if (shared) std::memcpy(flat.data() + off, flat.data() + entries.back().off, shared);
+        if (!own.empty()) std::memcpy(flat.data() + off + shared, own.data(), own.size());
+        const FlatEntry e{uint32_t(off), keyLen, uint16_t(total), child};
+        if (!entries.empty()) {
             // Both share their first `shared` bytes: the next byte decides, when
             // it differs inside both keys; else compare in full.
-            const Node* p = nodes.back();
-            if (shared < p->keyLen && shared < n->keyLen &&
-                p->bytes()[shared] != n->bytes()[shared])
-                ordered &= p->bytes()[shared] < n->bytes()[shared];
+            const FlatEntry& p = entries.back();
+            const uint8_t* pb = flat.data() + p.off;
+            const uint8_t* nb = flat.data() + off;
+            if (shared < p.keyLen && shared < keyLen && pb[shared] != nb[shared])
+                ordered &= pb[shared] < nb[shared];
             else
-                ordered &= compareKeys(p->key(), n->key()) < 0;
+                ordered &= compareKeys(p.key(flat), e.key(flat)) < 0;
         }
-        estimate += n->totalLen + 5 + (h.level > 0 ? 4 : 0);
-        nodes.push_back(n);
+        estimate += uint32_t(total) + 5 + (h.level > 0 ? 4 : 0);
+        entries.push_back(e);
     });
-    page->root = pagetree::build(nodes, 0, nodes.size(), nullptr);
-    if (!ordered) internalError(__LINE__); // the page (and its arena) goes with the unwinding
+    if (!walked || !ordered) internalError(__LINE__);
     page->address = int32_t(address);
     page->file = this;
     page->estimate = estimate;
@@ -613,6 +624,12 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
 }
 
 PageRef EngineFile::loadPage(uint32_t address, uint8_t expectLevel) {
+    PageRef p = loadPageFlat(address, expectLevel);
+    if (p->isFlat()) makeTree(p.get());
+    return p;
+}
+
+PageRef EngineFile::loadPageFlat(uint32_t address, uint8_t expectLevel) {
     ensureAccess();
     Page* p = lookup(int32_t(address));
     if (p) {
@@ -625,18 +642,39 @@ PageRef EngineFile::loadPage(uint32_t address, uint8_t expectLevel) {
     return PageRef(p);
 }
 
+PageRef EngineFile::rootPageFlat() {
+    ensureAccess();
+    if (hdr_.root == kNoRoot) return {};
+    Page* p = lookup(int32_t(hdr_.root));
+    if (p) {
+        use(p);
+        return PageRef(p);
+    }
+    if (int32_t(hdr_.root) < 0) internalError(__LINE__);
+    p = loadFromDisk(hdr_.root);
+    if (p->level > kMaxLevel) internalError(__LINE__);
+    return PageRef(p);
+}
+
+void EngineFile::makeTree(Page* p) {
+    if (!p->isFlat()) return;
+    std::vector<Node*> nodes;
+    nodes.reserve(p->flatEntries.size());
+    Arena* arena = Arena::make(p->flatEntries.size(), p->flat.size());
+    for (const FlatEntry& e : p->flatEntries)
+        nodes.push_back(arena->add(e.key(p->flat), e.data(p->flat), e.child));
+    p->root = pagetree::build(nodes, 0, nodes.size(), nullptr);
+    p->pristine = true;
+    Bytes().swap(p->flat);
+    std::vector<FlatEntry>().swap(p->flatEntries);
+}
+
 PageRef EngineFile::rootPage(bool create) {
     ensureAccess();
     if (hdr_.root != kNoRoot) {
-        Page* p = lookup(int32_t(hdr_.root));
-        if (p) {
-            use(p);
-            return PageRef(p);
-        }
-        if (int32_t(hdr_.root) < 0) internalError(__LINE__);
-        p = loadFromDisk(hdr_.root);
-        if (p->level > kMaxLevel) internalError(__LINE__);
-        return PageRef(p);
+        PageRef r = rootPageFlat();
+        if (r->isFlat()) makeTree(r.get());
+        return r;
     }
     if (!create) return {};
     PageRef p = newPage(0);
@@ -660,6 +698,7 @@ PageRef EngineFile::newPage(uint8_t level) {
 }
 
 void EngineFile::touch(Page* p) {
+    makeTree(p);
     p->pristine = false;
     if (sp_.active && !p->saved && !committing_) savePage(p);
     if (!p->dirty) {

@@ -124,10 +124,28 @@ struct OpenOptions {
 
 // ---- pages in memory ------------------------------------------------------------
 
+// One entry of a page held flat: its bytes are flat[off, off + totalLen).
+struct FlatEntry {
+    uint32_t off;
+    uint16_t keyLen;
+    uint16_t totalLen;
+    uint32_t child; // index pages: the child page address
+    ByteSpan key(const Bytes& flat) const { return {flat.data() + off, keyLen}; }
+    ByteSpan data(const Bytes& flat) const {
+        return {flat.data() + off + keyLen, size_t(totalLen - keyLen)};
+    }
+};
+
 struct Page {
     int32_t address = 0; // negative: new, not yet placed
     EngineFile* file = nullptr;
-    Node* root = nullptr; // entries
+    Node* root = nullptr; // entries (null while the page is flat)
+    // A page read from disk keeps its entries flat (expanded, in key order) and
+    // is searched by halving until something needs the tree: most pages of a
+    // large file are read once and dropped, and building the tree would cost
+    // more than the look-up that read them.
+    Bytes flat;
+    std::vector<FlatEntry> flatEntries;
     uint8_t level = 0;
     uint32_t estimate = kPageHead; // the size estimate (13 + per entry total+5, +4 above leaves)
     bool dirty = false;
@@ -141,7 +159,8 @@ struct Page {
     bool saved = false;        // savepoint: state already recorded
     bool pristine = false;     // exactly the nodes of its load arena: freed in one go
 
-    uint32_t count() const { return countOf(root); }
+    bool isFlat() const { return !flatEntries.empty(); }
+    uint32_t count() const { return isFlat() ? uint32_t(flatEntries.size()) : countOf(root); }
     ~Page();
 };
 
@@ -255,6 +274,11 @@ public:
     // page, holding the zero-length minimum entry).
     PageRef rootPage(bool create);
     PageRef loadPage(uint32_t address, uint8_t expectLevel); // checked level
+    // The same for look-ups that only read: the page may stay flat (isFlat()).
+    PageRef rootPageFlat();
+    PageRef loadPageFlat(uint32_t address, uint8_t expectLevel);
+    // Gives a flat page its entry tree (cursors and changes need one).
+    void makeTree(Page* p);
     PageRef newPage(uint8_t level);                          // temporary negative address, dirty
     // Before any change of p's entries: dirty it and record it for the savepoint.
     void touch(Page* p);

@@ -251,11 +251,58 @@ bool btreeErase(EngineFile& f, ByteSpan key) {
     return true;
 }
 
+namespace {
+
+// Index of the greatest flat entry with key <= `key`, or -1.
+long flatFloor(const Page* p, ByteSpan key) {
+    long lo = 0, hi = long(p->flatEntries.size()); // answer in [lo - 1, hi)
+    while (lo < hi) {
+        const long mid = lo + (hi - lo) / 2;
+        if (compareKeys(p->flatEntries[size_t(mid)].key(p->flat), key) <= 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo - 1;
+}
+
+} // namespace
+
 bool btreeGet(EngineFile& f, ByteSpan key, Bytes* data) {
-    Hit h;
-    if (!search(f, Seek::Exact, key, &h)) return false;
-    if (data) data->assign(h.node->data().begin(), h.node->data().end());
-    return true;
+    // Reads only: pages may stay flat, so a page read for this look-up alone
+    // is never turned into a tree.
+    PageRef p = f.rootPageFlat();
+    if (!p) return false;
+    while (true) {
+        if (p->isFlat()) {
+            const long i = flatFloor(p.get(), key);
+            if (i < 0) {
+                if (p->level > 0) internalError(__LINE__); // index pages start with the minimum key
+                return false;
+            }
+            const FlatEntry& e = p->flatEntries[size_t(i)];
+            if (p->level > 0) {
+                p = f.loadPageFlat(e.child, uint8_t(p->level - 1));
+                continue;
+            }
+            if (e.keyLen == 0 || compareKeys(e.key(p->flat), key) != 0) return false;
+            if (data) {
+                const ByteSpan d = e.data(p->flat);
+                data->assign(d.begin(), d.end());
+            }
+            return true;
+        }
+        if (p->level > 0) {
+            Node* e = pagetree::floor(p->root, key, false);
+            if (!e) internalError(__LINE__);
+            p = f.loadPageFlat(e->child, uint8_t(p->level - 1));
+            continue;
+        }
+        Node* n = pagetree::find(p->root, key);
+        if (!n || n->keyLen == 0) return false;
+        if (data) data->assign(n->data().begin(), n->data().end());
+        return true;
+    }
 }
 
 uint64_t btreeCount(EngineFile& f) {
