@@ -242,6 +242,13 @@ Status EngineFile::beginAccess() {
         if (opt_.policy) opt_.policy->endAccess(*this);
         return st;
     }
+    if (haveHeader_ && !h.pending() && h.changeCounter <= committed_.changeCounter &&
+        h.committedEnd() <= committed_.committedEnd()) {
+        // Nothing committed since: the cache stands, and the size was checked
+        // when this header was first read.
+        pendingCopies_.clear(); // a commit read through its copies is home now
+        return {};
+    }
     if (!empty && !h.pending()) {
         // Every committed slot was written before the header named it.
         uint64_t size = 0;
@@ -254,7 +261,7 @@ Status EngineFile::beginAccess() {
         return st;
     }
     if (haveHeader_ && !h.pending() && h.changeCounter <= committed_.changeCounter) {
-        pendingCopies_.clear(); // a commit read through its copies is home now
+        pendingCopies_.clear();
         return {};
     }
     // Another station committed (or this is the first access): start afresh.
@@ -562,8 +569,11 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
         auto it = pendingCopies_.find(uint32_t(home));
         if (it != pendingCopies_.end()) from = it->second;
     }
-    Bytes img(size_t(k) * kUnit);
-    readBytes(from, img.data(), img.size());
+    // Read into a buffer that is not cleared first: the read fills all of it.
+    const size_t imgSize = size_t(k) * kUnit;
+    auto imgBuf = std::make_unique_for_overwrite<uint8_t[]>(imgSize);
+    readBytes(from, imgBuf.get(), imgSize);
+    const ByteSpan img(imgBuf.get(), imgSize);
     PageHead h;
     ByteSpan area;
     Bytes scratch;
@@ -572,13 +582,10 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
     // Entries are expanded one after the other into one buffer, in key order.
     auto page = std::make_unique<Page>();
     page->level = h.level;
-    // First pass sizes the buffer (one allocation, no growth), second fills it.
-    size_t bytes = 0;
-    if (!walkEntries(area, h.count,
-                     [&](size_t shared, ByteSpan own, uint16_t) { bytes += shared + own.size(); }))
-        internalError(__LINE__);
-    Bytes& flat = page->flat;
-    flat.resize(bytes);
+    // An entry repeats at most 63 bytes of the one before: that bounds the buffer.
+    const size_t bound = area.size() + 63 * size_t(h.count);
+    page->flat = std::make_unique_for_overwrite<uint8_t[]>(bound);
+    uint8_t* const flat = page->flat.get();
     size_t used = 0;
     std::vector<FlatEntry>& entries = page->flatEntries;
     entries.reserve(h.count);
@@ -586,7 +593,8 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
     bool ordered = true;
     const bool walked = walkEntries(area, h.count, [&](size_t shared, ByteSpan own, uint16_t keyLen) {
         const size_t total = shared + own.size();
-        if (total > 0xFFFF || keyLen > total || (shared && entries.empty())) {
+        if (total > 0xFFFF || keyLen > total || (shared && entries.empty()) ||
+            used + total > bound) {
             ordered = false;
             return;
         }
@@ -594,15 +602,15 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
         const uint32_t child = h.children ? getLe32(h.children + 4 * i) : 0;
         const size_t off = used;
         used += total;
-        if (shared) std::memcpy(flat.data() + off, flat.data() + entries.back().off, shared);
-        if (!own.empty()) std::memcpy(flat.data() + off + shared, own.data(), own.size());
+        if (shared) std::memcpy(flat + off, flat + entries.back().off, shared);
+        if (!own.empty()) std::memcpy(flat + off + shared, own.data(), own.size());
         const FlatEntry e{uint32_t(off), keyLen, uint16_t(total), child};
         if (!entries.empty()) {
             // Both share their first `shared` bytes: the next byte decides, when
             // it differs inside both keys; else compare in full.
             const FlatEntry& p = entries.back();
-            const uint8_t* pb = flat.data() + p.off;
-            const uint8_t* nb = flat.data() + off;
+            const uint8_t* pb = flat + p.off;
+            const uint8_t* nb = flat + off;
             if (shared < p.keyLen && shared < keyLen && pb[shared] != nb[shared])
                 ordered &= pb[shared] < nb[shared];
             else
@@ -660,12 +668,15 @@ void EngineFile::makeTree(Page* p) {
     if (!p->isFlat()) return;
     std::vector<Node*> nodes;
     nodes.reserve(p->flatEntries.size());
-    Arena* arena = Arena::make(p->flatEntries.size(), p->flat.size());
+    size_t bytes = 0;
     for (const FlatEntry& e : p->flatEntries)
-        nodes.push_back(arena->add(e.key(p->flat), e.data(p->flat), e.child));
+        bytes += e.totalLen;
+    Arena* arena = Arena::make(p->flatEntries.size(), bytes);
+    for (const FlatEntry& e : p->flatEntries)
+        nodes.push_back(arena->add(e.key(p->flat.get()), e.data(p->flat.get()), e.child));
     p->root = pagetree::build(nodes, 0, nodes.size(), nullptr);
     p->pristine = true;
-    Bytes().swap(p->flat);
+    p->flat.reset();
     std::vector<FlatEntry>().swap(p->flatEntries);
 }
 

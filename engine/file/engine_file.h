@@ -130,9 +130,9 @@ struct FlatEntry {
     uint16_t keyLen;
     uint16_t totalLen;
     uint32_t child; // index pages: the child page address
-    ByteSpan key(const Bytes& flat) const { return {flat.data() + off, keyLen}; }
-    ByteSpan data(const Bytes& flat) const {
-        return {flat.data() + off + keyLen, size_t(totalLen - keyLen)};
+    ByteSpan key(const uint8_t* flat) const { return {flat + off, keyLen}; }
+    ByteSpan data(const uint8_t* flat) const {
+        return {flat + off + keyLen, size_t(totalLen - keyLen)};
     }
 };
 
@@ -144,7 +144,7 @@ struct Page {
     // is searched by halving until something needs the tree: most pages of a
     // large file are read once and dropped, and building the tree would cost
     // more than the look-up that read them.
-    Bytes flat;
+    std::unique_ptr<uint8_t[]> flat;
     std::vector<FlatEntry> flatEntries;
     uint8_t level = 0;
     uint32_t estimate = kPageHead; // the size estimate (13 + per entry total+5, +4 above leaves)
