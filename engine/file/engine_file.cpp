@@ -185,34 +185,32 @@ void EngineFile::fail(int code) {
 }
 
 Status EngineFile::readHeaderAt0(FileHeader* h, bool* empty) {
-    uint64_t size = 0;
-    if (!io_->size(&size)) diskReadFailure();
-    *empty = size == 0;
-    if (size == 0) {
-        // A file of 0 bytes is a new, empty engine file.
-        FileHeader n;
-        n.pendingStart = n.pendingEnd = 0;
-        n.changeCounter = 1;
-        n.root = kNoRoot;
-        *h = n;
-        return {};
-    }
-    if (size < kHeaderSize) return TWL_ENOTTWL;
+    // The read alone tells the length apart (a short read is a short file);
+    // the size is asked only for a header of zeros. One call per access.
     uint8_t buf[kHeaderSize];
     size_t got = 0;
     if (!io_->read(0, buf, kHeaderSize, &got)) diskReadFailure();
-    if (got != kHeaderSize) return TWL_ENOTTWL;
-    // A new file's first commit writes its empty header alone first; cut off
-    // there, the file holds 512 bytes that may not have reached the disk.
-    if (size == kHeaderSize &&
-        std::all_of(buf, buf + kHeaderSize, [](uint8_t b) { return b == 0; })) {
-        *empty = true;
+    *empty = got == 0;
+    auto fresh = [&] {
         FileHeader n;
         n.pendingStart = n.pendingEnd = 0;
         n.changeCounter = 1;
         n.root = kNoRoot;
         *h = n;
-        return {};
+        return Status{};
+    };
+    // A file of 0 bytes is a new, empty engine file.
+    if (got == 0) return fresh();
+    if (got != kHeaderSize) return TWL_ENOTTWL;
+    // A new file's first commit writes its empty header alone first; cut off
+    // there, the file holds 512 bytes that may not have reached the disk.
+    if (std::all_of(buf, buf + kHeaderSize, [](uint8_t b) { return b == 0; })) {
+        uint64_t size = 0;
+        if (!io_->size(&size)) diskReadFailure();
+        if (size == kHeaderSize) {
+            *empty = true;
+            return fresh();
+        }
     }
     if (hasCipher_) decipher(key_, buf, kHeaderSize);
     if (!decodeHeader(buf, h)) return TWL_ENOTTWL;
