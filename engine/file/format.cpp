@@ -126,22 +126,25 @@ Bytes rleCompress(ByteSpan d) {
 }
 
 bool rleDecompress(ByteSpan s, size_t outSize, Bytes* out) {
-    out->clear();
-    out->reserve(outSize);
-    size_t pos = 0;
+    // Sized once, then filled by block copies: this runs for every compressed page read.
+    out->resize(outSize);
+    uint8_t* const o = out->data();
+    size_t have = 0, pos = 0;
     while (true) {
         size_t lit = 0;
         if (!getVarint(s, &pos, &lit)) return false;
-        if (lit > outSize - out->size() || lit > s.size() - pos) return false;
-        out->insert(out->end(), s.begin() + pos, s.begin() + pos + lit);
+        if (lit > outSize - have || lit > s.size() - pos) return false;
+        if (lit) std::memcpy(o + have, s.data() + pos, lit);
+        have += lit;
         pos += lit;
-        if (out->size() == outSize) break;
+        if (have == outSize) break;
         if (lit == 0) return false; // a repeat needs a byte to repeat
         size_t rep = 0;
         if (!getVarint(s, &pos, &rep)) return false;
-        if (rep == 0 || rep > outSize - out->size()) return false;
-        out->insert(out->end(), rep, out->back());
-        if (out->size() == outSize) {
+        if (rep == 0 || rep > outSize - have) return false;
+        std::memset(o + have, o[have - 1], rep);
+        have += rep;
+        if (have == outSize) {
             // The encoder ends a trailing run with a literal count of 0.
             if (pos < s.size()) {
                 size_t last = 0;
