@@ -29,7 +29,7 @@ struct KvHint final : InsertHint {
 
 class KvFile final : public StoreFile {
 public:
-    explicit KvFile(EngineFile* f) : f_(f), scan_(*f) {}
+    explicit KvFile(EngineFile* f) : f_(f), scan_{Cursor(*f), Cursor(*f)} {}
     bool exact(std::string_view key, Entry* out) override {
         Bytes data;
         if (!btreeGet(*f_, span(key), &data)) return false;
@@ -96,22 +96,33 @@ public:
 
 private:
     bool seek(Seek how, std::string_view key, Entry* out) {
-        // Reading on from the entry found last steps to its neighbour, in its
-        // page while that is cached, instead of searching from the root.
-        if (scan_.valid() && scan_.key().size() == key.size() &&
-            std::equal(key.begin(), key.end(), scan_.key().begin(),
-                       [](char a, uint8_t b) { return uint8_t(a) == b; })) {
-            const bool moved = how == Seek::Next ? scan_.next() : scan_.previous();
-            if (!moved || scan_.key().empty()) return false;
-            take(scan_, out);
+        // Reading on from an entry found before steps to its neighbour, in its
+        // page while that is cached, instead of searching from the root. Two
+        // cursors, so that reading a record's memos between two steps in key
+        // order does not lose the key's place.
+        auto same = [&](const Cursor& c) {
+            return c.valid() && c.key().size() == key.size() &&
+                   std::equal(key.begin(), key.end(), c.key().begin(),
+                              [](char a, uint8_t b) { return uint8_t(a) == b; });
+        };
+        int use = same(scan_[recent_]) ? recent_ : same(scan_[1 - recent_]) ? 1 - recent_ : -1;
+        if (use >= 0) {
+            recent_ = use;
+            Cursor& c = scan_[use];
+            const bool moved = how == Seek::Next ? c.next() : c.previous();
+            if (!moved || c.key().empty()) return false;
+            take(c, out);
             return true;
         }
-        if (!scan_.seek(how, span(key))) return false;
-        take(scan_, out);
+        recent_ = 1 - recent_; // the older place gives way
+        Cursor& c = scan_[recent_];
+        if (!c.seek(how, span(key))) return false;
+        take(c, out);
         return true;
     }
     EngineFile* f_;
-    Cursor scan_;
+    Cursor scan_[2];
+    int recent_ = 0;
 };
 
 FileOpener& opener() {
