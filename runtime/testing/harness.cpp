@@ -70,6 +70,10 @@ Harness::Harness() {
 
 Harness::~Harness() {
     closeDown();
+    // Answers queued for boxes that never came usually mean the test went another way.
+    if (!answers_.empty() || !popupAnswers_.empty() || !fileAnswers_.empty())
+        qWarning("harness: %d message, %d popup and %d file answers were never used",
+                 int(answers_.size()), int(popupAnswers_.size()), int(fileAnswers_.size()));
     setMessageResponder({});
     setPopupResponder({});
     setFileResponder({});

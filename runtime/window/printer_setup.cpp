@@ -5,6 +5,7 @@
 #include "runtime/window/impl/scheduler_p.h"
 #include "runtime/window/impl/window_impl_p.h"
 
+#include <QCoreApplication>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <memory>
@@ -18,7 +19,12 @@ std::unique_ptr<QPrinter>& printer() {
 } // namespace
 
 QPrinter& programPrinter() {
-    if (!printer()) printer() = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!printer()) {
+        printer() = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // The printer must not outlive the application it talks to the print system through.
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed,
+                         [] { releasePrinter(); });
+    }
     return *printer();
 }
 

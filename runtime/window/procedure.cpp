@@ -119,6 +119,7 @@ int runProgram(Procedure main) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [main] { own(main, true); }, Qt::QueuedConnection);
     const int code = QApplication::exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // closed boxes and help
     releasePrinter();
     programRunning = false;
     rt::setHaltHook(std::move(previous));

@@ -82,7 +82,8 @@ int Window::validateAll() {
     int failed = 0;
     for (int n : d_->order) {
         Control* c = d_->control(n);
-        if (!c || !c->validates() || !d_->effectiveVisible(*c) || !d_->effectiveEnabled(*c))
+        // Fields on tabs not chosen are checked too; the failing one's tab is shown.
+        if (!c || !c->validates() || !d_->effectiveVisible(*c, true) || !d_->effectiveEnabled(*c))
             continue;
         if (!c->apply(c->snapshot()) || c->requiredBlank()) {
             failed = n;

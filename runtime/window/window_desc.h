@@ -12,7 +12,7 @@ namespace WindowFlag {
 enum : unsigned {
     Resizable = 1u << 0,  // the user may resize (controls keep their positions)
     EnterIsTab = 1u << 1, // Enter completes a field and moves to the next control
-    Scrollable = 1u << 2, // contents scroll when larger than the window
+    Scrollable = 1u << 2, // contents (growing with run-time controls) scroll in the window
     NoCloseBox = 1u << 3,
     Centered = 1u << 4, // centre on the parent (or the screen) instead of system placement
 };

@@ -170,7 +170,11 @@ const WindowDesc sheetWindow{
         {.number = 10, .kind = ControlKind::Tab, .text = "By Date", .parent = 9},
         {.number = 12, .kind = ControlKind::Tab, .text = "By Resource", .parent = 9},
         {.number = 11, .kind = ControlKind::Prompt, .at = {10, 30}, .text = "All", .parent = 10},
-        {.number = 13, .kind = ControlKind::Entry, .at = {10, 30, 60, 12}, .parent = 12},
+        {.number = 13,
+         .kind = ControlKind::Entry,
+         .at = {10, 30, 60, 12},
+         .parent = 12,
+         .flags = ControlFlag::Required},
     }};
 } // namespace
 
@@ -187,7 +191,11 @@ TEST_F(WindowTest, SheetShowsOnlyTheControlsOfTheChosenTab) {
     EXPECT_EQ(of(EventCode::NewSelection).back().value, 2);
     h.choose(9, "By Date");
     EXPECT_EQ(tab, 1);
-    h.choose(9, "By Resource");
+    // Checking all fields reaches the required entry on the tab not shown, and shows it.
+    EXPECT_EQ(h.w()->validateAll(), 13);
+    EXPECT_EQ(h.choice(9), 2);
+    EXPECT_EQ(tab, 2);
+    EXPECT_TRUE(h.visible(13));
     h.w()->hide(12); // hiding the tab hides what it holds
     EXPECT_FALSE(h.visible(13));
 }
@@ -338,6 +346,8 @@ TEST_F(WindowTest, MenuItemsToolbarButtonsAndStatusZones) {
     EXPECT_EQ(h.text(5), "Zoom Out!");
     h.click(11);
     EXPECT_EQ(of(EventCode::Accepted).back().control, 11);
+    h.press(Qt::Key_Escape); // a window with a menu bar does not close on Escape
+    EXPECT_EQ(h.windowCount(), 1);
     EXPECT_EQ(w->widget(11)->toolTip(), "Add a new booking");
     EXPECT_TRUE(qobject_cast<QToolButton*>(w->widget(11)));
     // Toolbar buttons are placed in the toolbar's own font.
@@ -357,7 +367,8 @@ TEST_F(WindowTest, MenuItemsToolbarButtonsAndStatusZones) {
 }
 
 namespace {
-const WindowDesc runtimeWindow{.title = "Runtime", .at = {-1, -1, 300, 200}, .timer = 1};
+const WindowDesc runtimeWindow{
+    .title = "Runtime", .at = {-1, -1, 300, 200}, .timer = 1, .flags = WindowFlag::Scrollable};
 } // namespace
 
 TEST_F(WindowTest, ControlsAreCreatedHiddenDisabledMovedAndDestroyedByNumber) {
@@ -385,6 +396,11 @@ TEST_F(WindowTest, ControlsAreCreatedHiddenDisabledMovedAndDestroyedByNumber) {
     EXPECT_EQ(w->widget(101)->x(), DialogUnits(windowFont("MS Sans Serif", 8)).x(50));
     h.click(103);
     EXPECT_EQ(of(EventCode::Accepted).back().control, 103);
+    // A block's text lies over its frame and lets the click through to it.
+    w->create(
+        {.number = 1003, .kind = ControlKind::String, .at = {90, 10, 38, 20}, .text = "Staff"});
+    QWidget* text = w->widget(1003);
+    EXPECT_EQ(text->parentWidget()->childAt(text->geometry().center()), w->widget(103));
     // A page image fills its rectangle in proportion.
     w->create({.number = 17, .kind = ControlKind::Image, .at = {10, 40, 100, 100}});
     QImage page(850, 1100, QImage::Format_RGB32);
@@ -392,6 +408,9 @@ TEST_F(WindowTest, ControlsAreCreatedHiddenDisabledMovedAndDestroyedByNumber) {
     w->setImage(17, page);
     const QImage shown = w->widget(17)->grab().toImage();
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::white));
+    // A control beyond the described size makes the scrollable contents grow.
+    w->create({.number = 18, .kind = ControlKind::Box, .at = {10, 400, 20, 20}});
+    EXPECT_GE(w->widget(18)->parentWidget()->minimumHeight(), w->widget(18)->geometry().bottom());
     w->destroy(101, 105);
     EXPECT_FALSE(w->has(103));
     EXPECT_TRUE(w->widget()->findChildren<QWidget*>().size() > 0);

@@ -34,6 +34,7 @@ public:
         quiet = true;
         tabs->setCurrentIndex(row - 1);
         quiet = false;
+        apply(QString::number(choice())); // the sheet's variable follows the tab shown
         win.refreshStates();
     }
     void display() override {
@@ -185,7 +186,9 @@ public:
 // An image scaled into its rectangle, keeping its proportions (report pages, pictures).
 class ImageWidget : public QWidget {
 public:
-    explicit ImageWidget(QWidget* parent) : QWidget(parent) {}
+    explicit ImageWidget(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents); // a region under or over it takes clicks
+    }
     QImage image;
     void paintEvent(QPaintEvent*) override {
         if (image.isNull()) return;

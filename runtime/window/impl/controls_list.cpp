@@ -4,13 +4,35 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
 namespace vel::detail {
 namespace {
+
+// Draws the right border a FORMAT column asks for with '|'.
+class BorderDelegate : public QStyledItemDelegate {
+public:
+    BorderDelegate(const std::vector<ListColumn>* cols, QObject* parent)
+        : QStyledItemDelegate(parent), cols_(cols) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+        QStyledItemDelegate::paint(p, o, i);
+        const size_t c = size_t(i.column());
+        if (c < cols_->size() && (*cols_)[c].rightBorder) {
+            p->save();
+            p->setPen(o.palette.color(QPalette::Mid));
+            p->drawLine(o.rect.topRight(), o.rect.bottomRight());
+            p->restore();
+        }
+    }
+
+private:
+    const std::vector<ListColumn>* cols_;
+};
 
 class ListControl : public Control {
 public:
@@ -50,6 +72,7 @@ public:
             cols.push_back(
                 ListColumn{desc.at.w, Qt::AlignLeft, 0, {}, Qt::AlignLeft, desc.picture, false});
         tree->setColumnCount(int(cols.size()));
+        tree->setItemDelegate(new BorderDelegate(&cols, tree));
         QStringList headings;
         bool anyHeading = false;
         for (const ListColumn& c : cols) {

@@ -19,6 +19,8 @@ public:
         label = new QLabel(canvas());
         widget = label;
         tag(label);
+        // Texts take no clicks: a text over a clickable frame (a booking block) lets it through.
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setText(desc.text);
         if (desc.kind == ControlKind::String) label->setTextFormat(Qt::PlainText);
         place();

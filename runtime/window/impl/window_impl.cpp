@@ -179,6 +179,7 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
         canvas->setMinimumSize(size);
         area->setWidget(canvas);
         area->setWidgetResizable(true);
+        area->setMinimumSize(size); // the described size; larger contents scroll
         top->setCentralWidget(area);
     } else {
         if (desc.flags & WindowFlag::Resizable)
@@ -284,6 +285,13 @@ void WindowImpl::addControl(const ControlDesc& d) {
     raw->build();
     raw->applyFont();
     raw->applyColors();
+    if ((desc.flags & WindowFlag::Scrollable) && raw->widget &&
+        raw->widget->parentWidget() == canvas) {
+        // The contents of a scrollable window grow with its controls; the window scrolls.
+        const QRect g = raw->widget->geometry();
+        canvas->setMinimumSize(
+            canvas->minimumSize().expandedTo(QSize(g.right() + 1, g.bottom() + 1)));
+    }
     if (!d.tip.isEmpty()) raw->setTip(d.tip);
     if (shown) { // created at run time: only this control's state is new
         raw->display();
@@ -379,7 +387,8 @@ void WindowImpl::showFirst() {
         c->display();
     refreshStates();
     top->adjustSize();
-    if (!(desc.flags & WindowFlag::Resizable)) top->setFixedSize(top->sizeHint());
+    if (!(desc.flags & (WindowFlag::Resizable | WindowFlag::Scrollable)))
+        top->setFixedSize(top->sizeHint());
     if (desc.at.x >= 0 && desc.at.y >= 0) {
         QPoint p(du->x(desc.at.x), du->y(desc.at.y));
         if (parent && parent->top) p += parent->top->geometry().topLeft();
@@ -416,16 +425,16 @@ void WindowImpl::showFirst() {
     }
 }
 
-bool WindowImpl::effectiveVisible(const Control& c) const {
+bool WindowImpl::effectiveVisible(const Control& c, bool anyTab) const {
     if (c.hiddenFlag) return false;
     if (!c.desc.parent) return true;
     const Control* p = control(c.desc.parent);
     if (!p) return true;
-    if (p->desc.kind == ControlKind::Tab) {
+    if (p->desc.kind == ControlKind::Tab && !anyTab) {
         const Control* sheet = control(p->desc.parent);
         if (sheet && sheet->choice() != p->tabIndex()) return false;
     }
-    return effectiveVisible(*p);
+    return effectiveVisible(*p, anyTab);
 }
 
 bool WindowImpl::effectiveEnabled(const Control& c) const {
@@ -491,7 +500,12 @@ void WindowImpl::pressDefault(bool cancel) {
             return;
         }
     }
-    if (cancel && !(desc.flags & WindowFlag::NoCloseBox))
+    // Escape closes a dialog without a Cancel button, never a window with a menu bar (the
+    // frame would end the program on a stray key).
+    const bool hasMenu = std::any_of(controls.begin(), controls.end(), [](const auto& c) {
+        return c.second->desc.kind == ControlKind::Menu || c.second->desc.kind == ControlKind::Item;
+    });
+    if (cancel && !hasMenu && !(desc.flags & WindowFlag::NoCloseBox))
         post({{EventCode::CloseWindow}, std::nullopt});
 }
 

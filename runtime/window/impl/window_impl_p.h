@@ -142,7 +142,8 @@ public:
     Event takeEvent();
     void showFirst();
     void refreshStates(); // effective visibility and enabled state
-    bool effectiveVisible(const Control& c) const;
+    bool effectiveVisible(const Control& c,
+                          bool anyTab = false) const; // anyTab: as if its tab were chosen
     bool effectiveEnabled(const Control& c) const;
     void setZone(int zone, const QString& text);
     void showStatusHint(const QString& text); // zone 1: hovered / focused control's text
