@@ -61,6 +61,19 @@ protected:
     std::string dir_, path_;
 };
 
+// Waits (at most 5 s) until some station holds `offset` in a way that
+// refuses `mode`: another thread has reached its wait.
+bool heldByOther(const std::string& path, uint64_t offset, RegionMode mode) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool held = false;
+    for (int i = 0; i < 500 && !held; ++i) {
+        held = ofdTest(fd, offset, 1, mode) == EAGAIN;
+        if (!held) std::this_thread::sleep_for(10ms);
+    }
+    ::close(fd);
+    return held;
+}
+
 // A fake file system without region locks.
 class NoLocks final : public Locker {
 public:
@@ -142,7 +155,7 @@ TEST_F(ShareLocks, UpgradeInTransactionsFailsInsteadOfDeadlock) {
 
     std::atomic<int> aResult{-1};
     std::thread ta([&] { aResult = a.sharing.toWriter(true, nullptr).code; });
-    std::this_thread::sleep_for(100ms); // a now waits for b's slot
+    EXPECT_TRUE(heldByOther(path_, kWriterIntent, RegionMode::Shared)); // a waits for b's slot
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(b.sharing.toWriter(true, nullptr).code, kLockBusy);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);
@@ -185,7 +198,7 @@ TEST_F(ShareLocks, WaitingWriterClosesTheTurnstile) {
         std::this_thread::sleep_for(100ms);
         w.sharing.end();
     });
-    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(heldByOther(path_, kTurnstile, RegionMode::Shared)); // the writer waits
     setAccessWait(50ms);
     EXPECT_EQ(r2.sharing.begin().code, kLockBusy); // a new reader waits behind the writer
     setAccessWait(2000ms);
