@@ -133,7 +133,8 @@ TEST_F(ShareLocks, WriterWaitsForReaderWithoutSpinning) {
         a.sharing.end();
     });
     const clock_t cpu0 = clock();
-    const twl::Status s = b.sharing.begin(); // opened for writing: starts as a writer
+    ASSERT_TRUE(b.sharing.toWriter(false, nullptr));
+    const twl::Status s = b.sharing.begin();
     const clock_t cpu = clock() - cpu0;
     release.join();
     ASSERT_TRUE(s);
@@ -180,6 +181,7 @@ TEST_F(ShareLocks, UpgradeKeepsReadLockWhileWaiting) {
     EXPECT_EQ(a.sharing.toWriter(true, nullptr).code, kLockBusy); // reader stays too long
     EXPECT_EQ(a.sharing.access(), FileSharing::Access::Reading);
     reader.sharing.end();
+    ASSERT_TRUE(writer.sharing.toWriter(false, nullptr));
     EXPECT_EQ(writer.sharing.begin().code, kLockBusy); // a's slot still excludes writers
     EXPECT_TRUE(a.sharing.toWriter(true, nullptr));
 }
@@ -193,6 +195,7 @@ TEST_F(ShareLocks, WaitingWriterClosesTheTurnstile) {
     ASSERT_TRUE(r1.sharing.begin());
     std::atomic<bool> writerIn{false};
     std::thread tw([&] {
+        EXPECT_TRUE(w.sharing.toWriter(false, nullptr));
         EXPECT_TRUE(w.sharing.begin());
         writerIn = true;
         std::this_thread::sleep_for(100ms);
