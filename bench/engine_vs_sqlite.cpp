@@ -1,7 +1,8 @@
 // engine_vs_sqlite: the storage engine and SQLite on the same machine in one
 // run, on the DATES layout (three keys, one of them unique).
 //
-//   engine_vs_sqlite [--dir DIR] [--adds N] [--stream N] [--gets N] [--quick]
+//   engine_vs_sqlite [--dir DIR] [--adds N] [--stream N] [--gets N] [--txns N]
+//                    [--shared N] [--quick]
 //
 // (a) N durable single adds, each its own commit (SQLite: DELETE and WAL
 //     journal, synchronous=FULL, one row per transaction)
@@ -9,6 +10,11 @@
 // (c) random reads by the unique key (SQLite: a point query on its index)
 // (d) a full scan in key order (SQLite: ORDER BY on the index)
 // (e) the file size after (b)
+// (f) N durable transactions, each changing one record in each of two files
+//     (SQLite: two attached databases changed in one transaction, DELETE and
+//     WAL journal, synchronous=FULL)
+// (g) 4 processes adding durably to one shared file at once, total adds/s
+//     (SQLite: 4 processes on one database in WAL mode)
 // Put --dir on the disk whose durability you mean to measure (not tmpfs).
 #include "core/dict/files.h"
 #include "twl/tarnwell.h"
@@ -22,6 +28,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,7 +41,7 @@ double seconds(Clock::time_point a) {
 
 struct Options {
     std::string dir = ".";
-    long adds = 20000, stream = 1000000, gets = 200000;
+    long adds = 20000, stream = 1000000, gets = 200000, txns = 10000, shared = 2000;
 };
 
 int g_error = 0;
@@ -60,7 +67,8 @@ Row row(long i) {
 
 class Engine {
 public:
-    explicit Engine(const std::string& path) : path_(path) {
+    // `create`: a new, empty file; else the existing one is opened.
+    explicit Engine(const std::string& path, bool create = true) : path_(path) {
         const vel::dict::FileInfo* fi = vel::dict::findFile("DATES");
         if (!fi) std::abort();
         fb_ = *fi->block;
@@ -70,8 +78,10 @@ public:
         fb_.handle = nullptr;
         uniqueKey_ = fb_.keys[2];
         orderKey_ = fb_.keys[0];
-        std::filesystem::remove(path_);
-        call(TWL_Create);
+        if (create) {
+            std::filesystem::remove(path_);
+            call(TWL_Create);
+        }
         TwlArg mode;
         mode.i16 = 0x42;
         call(TWL_Open, &mode);
@@ -113,6 +123,16 @@ public:
         return n;
     }
     void op(uint16_t code) { call(code); }
+    // Reads record `n`, changes its text field (no key), writes it back.
+    void touch(int32_t n, long v) {
+        TwlArg a;
+        a.i32 = n;
+        call(TWL_GetByRecordNumber, &a);
+        char text[16];
+        std::snprintf(text, sizeof text, "%011ld", v % 100000000000L);
+        std::memcpy(fb_.record + 16, text, 11);
+        call(TWL_Put);
+    }
 
 private:
     void call(uint16_t op, const TwlArg* a = nullptr, bool mayFail = false) {
@@ -154,6 +174,15 @@ public:
         sqlite3_finalize(get_);
         sqlite3_finalize(scan_);
         sqlite3_close(db_);
+    }
+    void busy(int ms) { sqlite3_busy_timeout(db_, ms); }
+    // Opens an existing database (the shared-file processes).
+    static sqlite3* openShared(const std::string& path) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::abort();
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        return db;
     }
     void exec(const std::string& s) {
         char* err = nullptr;
@@ -225,11 +254,15 @@ int main(int argc, char** argv) {
             o.stream = std::atol(next());
         else if (a == "--gets")
             o.gets = std::atol(next());
+        else if (a == "--txns")
+            o.txns = std::atol(next());
+        else if (a == "--shared")
+            o.shared = std::atol(next());
         else if (a == "--quick")
-            o.adds = 500, o.stream = 50000, o.gets = 20000;
+            o.adds = 500, o.stream = 50000, o.gets = 20000, o.txns = 300, o.shared = 300;
         else {
             std::fprintf(stderr, "usage: engine_vs_sqlite [--dir DIR] [--adds N] [--stream N] "
-                                 "[--gets N] [--quick]\n");
+                                 "[--gets N] [--txns N] [--shared N] [--quick]\n");
             return 2;
         }
     }
@@ -322,6 +355,105 @@ int main(int argc, char** argv) {
     std::printf("| %-44s | %14.1f | %14.1f | %-9s | %6.2fx |\n", "(e) file size after (b)",
                 double(sizeOf(ePath)) / 1048576.0, double(sizeOf(sPath)) / 1048576.0, "MiB",
                 double(sizeOf(sPath)) / double(std::max<uintmax_t>(1, sizeOf(ePath))));
+
+    // (f) durable two-file transactions
+    double eF = 0;
+    {
+        Engine a(base + "-fa.TWL"), b(base + "-fb.TWL");
+        a.add(row(1));
+        b.add(row(2));
+        auto t = Clock::now();
+        for (long i = 0; i < o.txns; ++i) {
+            a.op(TWL_BeginTransaction);
+            b.op(TWL_BeginTransaction);
+            a.touch(2, i);
+            b.touch(2, i);
+            a.op(TWL_Commit);
+        }
+        eF = double(o.txns) / seconds(t);
+    }
+    for (const char* mode : {"DELETE", "WAL"}) {
+        const std::string fa = base + "-fa-" + mode + ".db", fb = base + "-fb-" + mode + ".db";
+        double rate = 0;
+        {
+            Sql b(fb, mode);
+            b.add(row(2));
+        }
+        {
+            Sql a(fa, mode);
+            a.add(row(1));
+            a.exec("ATTACH DATABASE '" + fb + "' AS b");
+            a.exec(std::string("PRAGMA b.journal_mode=") + mode);
+            a.exec("PRAGMA b.synchronous=FULL");
+            auto t = Clock::now();
+            for (long i = 0; i < o.txns; ++i) {
+                const std::string v = std::to_string(i);
+                a.exec("BEGIN; UPDATE main.dates SET datetext='" + v +
+                       "' WHERE rowid=1; UPDATE b.dates SET datetext='" + v +
+                       "' WHERE rowid=1; COMMIT");
+            }
+            rate = double(o.txns) / seconds(t);
+        }
+        line(std::strcmp(mode, "DELETE") == 0 ? "(f) two-file transactions, SQLite DELETE"
+                                              : "(f) two-file transactions, SQLite WAL",
+             eF, rate, "txns/s", true);
+        for (const std::string& f : {fa, fb})
+            for (const char* x : {"", "-wal", "-shm", "-journal"})
+                std::filesystem::remove(f + x);
+    }
+
+    // (g) 4 processes adding to one shared file
+    constexpr int kProcs = 4;
+    auto runProcs = [&](auto body) {
+        std::vector<pid_t> pids;
+        auto t = Clock::now();
+        for (int p = 0; p < kProcs; ++p) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                body(p);
+                std::fflush(stdout);
+                _exit(0);
+            }
+            pids.push_back(pid);
+        }
+        for (pid_t pid : pids)
+            waitpid(pid, nullptr, 0);
+        return double(kProcs * o.shared) / seconds(t);
+    };
+    const std::string gE = base + "-g.TWL", gS = base + "-g.db";
+    { Engine create(gE); } // made and closed: every process opens it itself
+    const double eG = runProcs([&](int p) {
+        Engine e(gE, false);
+        for (long i = 0; i < o.shared; ++i)
+            e.add(row(1000000 + p * o.shared + i));
+    });
+    { Sql create(gS, "WAL"); }
+    const double sG = runProcs([&](int p) {
+        sqlite3* db = Sql::openShared(gS);
+        sqlite3_stmt* ins = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO dates VALUES(?,?,?,?,?,?)", -1, &ins, nullptr);
+        for (long i = 0; i < o.shared; ++i) {
+            const Row r = row(1000000 + p * o.shared + i);
+            sqlite3_bind_int(ins, 1, r.act);
+            sqlite3_bind_int(ins, 2, r.date);
+            sqlite3_bind_int(ins, 3, r.time);
+            sqlite3_bind_int(ins, 4, r.end);
+            sqlite3_bind_text(ins, 5, r.datetext, 11, SQLITE_STATIC);
+            sqlite3_bind_text(ins, 6, r.dayname, 4, SQLITE_STATIC);
+            while (sqlite3_step(ins) == SQLITE_BUSY)
+                sqlite3_reset(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        sqlite3_close(db);
+    });
+    line("(g) 4 processes adding to one file, SQLite WAL", eG, sG, "adds/s", true);
+    for (const char* x : {"", "-wal", "-shm"})
+        std::filesystem::remove(gS + x);
+    std::filesystem::remove(gE);
+    for (const char* x : {"-fa.TWL", "-fb.TWL", "/tarnwell.tcf"})
+        std::filesystem::remove(base + x);
+
     std::printf("\nratio: how many times better the engine is (above 1: the engine wins).\n");
     for (const char* suffix : {"-a.TWL", "-a-DELETE.db", "-a-WAL.db", "-a-WAL.db-wal",
                                "-a-WAL.db-shm", "-b.TWL", "-b.db"})

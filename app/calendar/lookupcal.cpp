@@ -36,19 +36,19 @@ enum : int {
     DAY_LETTER = 311, // + column 1..7
 };
 
-constexpr int gridX = 22, gridY = 34, cellW = 10, cellH = 8;
+constexpr int gridX = 13, gridY = 36, cellW = 14, cellH = 10;
 
 WindowDesc lookupWindow() {
     WindowDesc d;
     d.name = "LOOKUPCAL$WINDOW";
     d.title = "Look Up Calendar";
-    d.at = {-1, -1, 124, 125};
+    d.at = {-1, -1, 124, 134};
     d.fontSize = 8;
     d.flags = WindowFlag::Centered;
     auto add = [&](ControlDesc c) { d.controls.push_back(std::move(c)); };
     ControlDesc c;
     c = {};
-    c.number = FRAME, c.kind = ControlKind::Group, c.at = {4, 2, 116, 100};
+    c.number = FRAME, c.kind = ControlKind::Group, c.at = {4, 2, 116, 108};
     add(c);
     auto arrow = [&](int number, int x, const char* text, const char* tip) {
         ControlDesc b;
@@ -59,13 +59,15 @@ WindowDesc lookupWindow() {
     arrow(PREV_YEAR, 8, "<", "Previous year");
     c = {};
     c.number = YEAR_SHOWN, c.kind = ControlKind::Entry, c.at = {19, 10, 24, 11};
-    c.picture = "@n4", c.flags = ControlFlag::ReadOnly, c.tip = "Choose a year";
+    c.picture = "@n4", c.flags = ControlFlag::ReadOnly | ControlFlag::Skip;
+    c.tip = "Choose a year";
     add(c);
     arrow(NEXT_YEAR, 44, ">", "Next year");
     arrow(PREV_MONTH, 62, "<", "Previous month");
     c = {};
     c.number = MONTH_SHOWN, c.kind = ControlKind::Entry, c.at = {73, 10, 24, 11};
-    c.picture = "@s3", c.flags = ControlFlag::ReadOnly, c.tip = "Choose a month";
+    c.picture = "@s3", c.flags = ControlFlag::ReadOnly | ControlFlag::Skip;
+    c.tip = "Choose a month";
     add(c);
     arrow(NEXT_MONTH, 98, ">", "Next month");
     c = {};
@@ -80,11 +82,11 @@ WindowDesc lookupWindow() {
     c.number = GRID, c.kind = ControlKind::Box, c.at = {gridX - 3, gridY - 3, 7 * cellW + 6, 54};
     add(c);
     c = {};
-    c.number = OK_BUTTON, c.kind = ControlKind::Button, c.at = {8, 106, 48, 14};
+    c.number = OK_BUTTON, c.kind = ControlKind::Button, c.at = {8, 114, 48, 14};
     c.text = "OK", c.flags = ControlFlag::Default;
     add(c);
     c = {};
-    c.number = CANCEL_BUTTON, c.kind = ControlKind::Button, c.at = {68, 106, 48, 14};
+    c.number = CANCEL_BUTTON, c.kind = ControlKind::Button, c.at = {68, 114, 48, 14};
     c.text = "Cancel", c.flags = ControlFlag::Cancel;
     add(c);
     return d;
@@ -161,6 +163,7 @@ QCoro::Task<> LOOKUPCAL() {
     if (v.year > calendar::LastYear) v = {calendar::LastYear, 12, 31};
     int highlighted = 0;
     drawMonth(w, v, highlighted);
+    w.select(OK_BUTTON);
     // A second click on the same day within the double-click time chooses it.
     QElapsedTimer sinceClick;
     int lastCell = 0;

@@ -6,7 +6,7 @@
 #include "runtime/expr.h"
 #include "runtime/files.h"
 
-#include <cstdlib>
+#include <map>
 
 namespace vel {
 
@@ -33,9 +33,9 @@ int32_t& useCountOf(const FileBlock& file) {
     };
     for (const Entry& e : entries)
         if (e.file == &file) return *e.count;
-    // Only the thirteen engine files are use-counted; anything else is a slip
-    // in the program that must not go unnoticed.
-    std::abort();
+    // Other files (the dBase export files) are counted apart from the shared thirteen.
+    static std::map<const FileBlock*, int32_t> others;
+    return others[&file];
 }
 
 QCoro::Task<> useFile(FileBlock& file) {

@@ -14,7 +14,8 @@
 
 namespace vel {
 
-// The use count of an engine file (UseCount.CLIENT for dict::CLIENT).
+// The use count of a file: UseCount.CLIENT for dict::CLIENT; files other than the
+// thirteen engine files get a count of their own.
 int32_t& useCountOf(const FileBlock& file);
 
 // Opens the file through CheckOpen when its count is 0 (halting on failure),

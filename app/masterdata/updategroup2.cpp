@@ -10,12 +10,15 @@
 #include "core/ri/ri.h"
 #include "masterdata/controls.h"
 #include "masterdata/resources.h"
+#include "runtime/browse/search.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
 #include "runtime/window/cursor.h"
 #include "runtime/window/help.h"
 #include "runtime/window/message.h"
 #include "runtime/window/window.h"
+
+#include <QKeyCombination>
 
 namespace vel {
 
@@ -215,6 +218,11 @@ QCoro::Task<> UPDATEGROUP2() {
         w.beforeEvent([recp] { ri::restore(dict::GROUP, recp->record); });
         g.page.setRows(std::max(1, w.rowsVisible(MEMBERS)));
         g.page.openView();
+        // The member list's one-letter locator.
+        for (int k = Qt::Key_Exclam; k <= Qt::Key_AsciiTilde; ++k) {
+            w.alert(MEMBERS, k);
+            w.alert(MEMBERS, QKeyCombination(Qt::ShiftModifier, Qt::Key(k)).toCombined());
+        }
         co_await g.readMembers();
         w.display();
         w.select(NAME);
@@ -260,6 +268,12 @@ QCoro::Task<> UPDATEGROUP2() {
                 break;
             case EventCode::NewSelection:
                 if (e.control == MEMBERS) g.page.select(e.value > 0 ? e.value : w.choice(MEMBERS));
+                break;
+            case EventCode::AlertKey:
+                if (char c = lists::keyCharacter(e.key); c && e.control == MEMBERS && g.stored())
+                    rc = g.page.locate(browse::locatorValue(c));
+                else
+                    moved = false;
                 break;
             default:
                 moved = false;

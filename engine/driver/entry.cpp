@@ -1,6 +1,9 @@
 // The entry TARNWELL: validates a call against the operation table, then runs
 // it through one switch, then ends the table's access (commit of the file, or
 // the rollback of a failed operation) and reports the outcome to the host.
+#include "commands/fileops.h"
+#include "sharing/holds.h"
+#include "sharing/tableops.h"
 #include "driver/handle.h"
 #include "driver/optable.h"
 #include "driver/settings.h"
@@ -68,11 +71,6 @@ Status takeArgs(Call& c) {
     return {};
 }
 
-// Operations of the sharing layer: refused until it is part of the build.
-Status notYet() {
-    return TWL_EUNSUPPORTED;
-}
-
 Status openTable(TableHandle& h, uint16_t mode) {
     if (h.fileName.empty()) return TWL_EBADNAME;
     if (Status s = tableOpen(h, mode, false); !s) return s;
@@ -81,6 +79,8 @@ Status openTable(TableHandle& h, uint16_t mode) {
     const unsigned share = mode & 0x70;
     if (share == TWL_SHARE_DENY_ALL || share == TWL_SHARE_DENY_WRITE) h.state |= ST_EXCLUSIVE;
     notify(TWL_NOTE_OPENED, h.fb, mode);
+    // No region locks in this folder: the file is this station's alone.
+    if (share::unsharedFile(h.file)) notify(TWL_NOTE_UNSHARED, h.fb, mode);
     return {};
 }
 
@@ -109,7 +109,7 @@ Status send(Call& c) {
         if (!open) c.freeAfter = true;
         return {};
     }
-    if (cmd == "IMPORTFILE") return open ? Status(TWL_ENOTOPEN) : notYet();
+    if (cmd == "IMPORTFILE") return open ? Status(TWL_ENOTOPEN) : cmd::importFile(h);
     if (cmd == "FREEFILE") {
         if (open) return TWL_EISOPEN;
         c.freeAfter = true;
@@ -280,20 +280,19 @@ Status run(Call& c, uint16_t op) {
         return blobGetProperty(h, c.nums[0], c.texts[0], &g_text);
     // The sharing layer: record holds, table locks, watch, transactions and the
     // whole-table file operations.
-    case TWL_Hold:
-    case TWL_HoldFor:
-    case TWL_Release:
-    case TWL_LockFile:
-    case TWL_LockFileFor:
-    case TWL_UnlockFile:
-    case TWL_Watch:
-    case TWL_BeginTransaction:
-    case TWL_Commit:
-    case TWL_Rollback:
-    case TWL_CopyFile:
-    case TWL_Rename:
-    case TWL_Remove:
-        return notYet();
+    case TWL_Hold: return share::requestHold(h, -1);
+    case TWL_HoldFor: return share::requestHold(h, c.nums[0]);
+    case TWL_Release: share::releaseHold(h); return {};
+    case TWL_LockFile: return share::lockTable(h, -1);
+    case TWL_LockFileFor: return share::lockTable(h, c.nums[0]);
+    case TWL_UnlockFile: share::unlockTable(h); return {};
+    case TWL_Watch: h.flags |= TF_WATCH_NEXT; return {};
+    case TWL_BeginTransaction: return share::beginTransaction(h);
+    case TWL_Commit: return share::commitTransaction(h);
+    case TWL_Rollback: return share::rollbackTransaction(h);
+    case TWL_CopyFile: return cmd::copyTable(h, c.texts[0]);
+    case TWL_Rename: return cmd::renameTable(h, c.texts[0]);
+    case TWL_Remove: return cmd::removeTable(h);
     }
     return TWL_EUNSUPPORTED;
 }
@@ -367,7 +366,8 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
     h->postActions = 0;
     StoreFile* file = h->file;
     if (file && s) s = file->beginAccess();
-    const bool pending = file && (h->state & (ST_STREAM | ST_TRANS));
+    const bool pending =
+        file && ((h->state & (ST_STREAM | ST_TRANS)) || share::coveredByTransaction(file));
     // Outside stream mode and transactions a writing operation runs under a
     // savepoint (another table of the same file may be streaming).
     const bool saved = s && file && changesFile(op) && !pending && !file->inSavepoint();
@@ -375,6 +375,18 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
     if (s) {
         try {
             s = run(c, op);
+            // A read refused by another station's hold is repeated while the
+            // hold's time allows, ending access in between (outside a
+            // transaction or stream) so that the holder can go on.
+            if (s.code == TWL_EHELD && h->file)
+                s = share::retryWhileBusy(share::holdTimeLeft(*h), TWL_EHELD,
+                    [&]() -> Status {
+                        if (Status b = h->file->beginAccess(); !b) return b;
+                        return run(c, op);
+                    },
+                    [&] { if (!pending) h->file->commit(); });
+            // Given up: the one-shot requests of the read go too.
+            if (s.code == TWL_EHELD) h->flags &= uint8_t(~(TF_HOLD_NEXT | TF_WATCH_NEXT | TF_SKIP_MEMOS));
         } catch (const std::bad_alloc&) {
             // Out of memory halfway: nothing of the operation may stay. Without
             // a savepoint (stream mode, a transaction) the changes not yet
@@ -408,7 +420,7 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
     }
     // End of access: commit (in stream mode once enough pages wait) unless a
     // transaction holds the file; the commit's error becomes the operation's.
-    if (h->file && !(h->state & ST_TRANS) &&
+    if (h->file && !(h->state & ST_TRANS) && !share::coveredByTransaction(h->file) &&
         (!(h->state & ST_STREAM) || h->file->dirtyPages() >= kStreamPages))
         if (Status cs = h->file->commit(); s && !cs) s = cs;
     if (rule->result == RES_TEXT && textOut) *textOut = {g_text.data(), uint32_t(g_text.size())};

@@ -97,9 +97,14 @@ Status EngineFile::open(std::unique_ptr<Io> io, const OpenOptions& opt, EngineFi
     const FileIdentity id = io->identity();
     for (EngineFile* f : registry()) {
         if (f->id_ == id) {
+            // One file, one owner password: a different one is refused as a
+            // wrong password would be, instead of silently using the first.
+            if (opt.password != f->opt_.password) return TWL_ENOTTWL;
             // A writer joining a file opened for reading brings its writable
             // handle; nothing is cached that the swap could invalidate.
             if (opt.write && !f->opt_.write && !f->access_) {
+                // The region locks live on the old handle: the policy moves them.
+                if (f->opt_.policy) f->opt_.policy->ioReplacing(*f);
                 f->io_ = std::move(io);
                 f->opt_.write = true;
             }

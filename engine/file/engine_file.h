@@ -90,6 +90,9 @@ public:
     virtual bool mayWrite(EngineFile&) { return true; }
     // The file is going away (its Io is still there): drop what refers to it.
     virtual void closing(EngineFile&) {}
+    // The file's Io is about to be replaced by a writable one (a writer joins
+    // a file opened for reading): locks on the old one go with it.
+    virtual void ioReplacing(EngineFile&) {}
 };
 
 // AccessPolicy::switchToWriter's answer when it had to give up the access lock

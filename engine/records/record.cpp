@@ -1,17 +1,25 @@
 // Data records: reading, Add / Append, Put, Delete, reading by number.
 #include "records/table.h"
+#include "sharing/tableops.h"
 
 #include <cstring>
 
 namespace twl {
 
 Status loadRecord(TableHandle& h, uint32_t recno, const Entry& data) {
-    h.flags &= uint8_t(~TF_HELD);
+    share::releaseHold(h);
     h.currentRecNo = 0;
+    // A refused hold ends the read with 43 and keeps the request for the retry.
+    if (h.flags & TF_HOLD_NEXT)
+        if (Status s = share::holdForRead(h, recno); !s) return s;
     toApp(h, data.data(), h.record);
     std::memcpy(h.lastRead.data(), h.record, h.recordLength);
     h.currentRecNo = recno;
-    if (h.flags & TF_WATCH_NEXT) h.flags |= TF_WATCHED;
+    h.flags &= uint8_t(~TF_WATCHED); // a watch lasts for the record read with it
+    if (h.flags & TF_WATCH_NEXT) {
+        h.flags |= TF_WATCHED;
+        share::watchRead(h, recno);
+    }
     Status s;
     if (h.flags & TF_SKIP_MEMOS) {
         h.flags |= TF_MEMOS_UNREAD;
@@ -64,11 +72,15 @@ Status recordAdd(TableHandle& h, bool append) {
 Status recordPut(TableHandle& h) {
     if (Status s = h.file->beginWrite(); !s) return s;
     if (!h.currentRecNo) return TWL_ENORECORD;
+    share::ChangeLock lock(h, TWL_EACCESS); // another station holds it: 5
+    if (!lock.status()) return lock.status();
     const std::string key = dataKey(h.tableId, h.currentRecNo);
     Entry e;
     if (!h.file->exact(key, &e)) return TWL_ENORECORD;
     toApp(h, e.data(), h.scratch.data());
-    if ((h.flags & TF_WATCHED) && std::memcmp(h.scratch.data(), h.lastRead.data(), h.recordLength))
+    // Watch compares the memos too: another station's memo change is not lost.
+    if ((h.flags & TF_WATCHED) &&
+        (std::memcmp(h.scratch.data(), h.lastRead.data(), h.recordLength) || share::memosChanged(h)))
         return TWL_ECHANGED;
     if (std::memcmp(h.scratch.data(), h.record, h.recordLength) != 0) {
         if (Status s = maintainKeys(h, h.scratch.data(), h.record, h.currentRecNo, false); !s)
@@ -83,12 +95,13 @@ Status recordPut(TableHandle& h) {
     }
     Status s;
     if (!(h.flags & TF_MEMOS_UNREAD)) s = writeMemos(h, h.currentRecNo, false);
-    h.flags &= uint8_t(~(TF_HELD | TF_WATCHED));
+    h.flags &= uint8_t(~TF_WATCHED);
+    if (s) lock.succeeded();
     return s;
 }
 
 Status recordPutNumber(TableHandle& h, uint32_t recno) {
-    h.flags &= uint8_t(~TF_HELD);
+    share::releaseHold(h);
     h.currentRecNo = recno < 0x80000000u ? recno : 0;
     return recordPut(h);
 }
@@ -96,6 +109,9 @@ Status recordPutNumber(TableHandle& h, uint32_t recno) {
 Status recordDelete(TableHandle& h) {
     if (Status s = h.file->beginWrite(); !s) return s;
     if (!h.currentRecNo) return TWL_ENORECORD;
+    // Held by another station: the hold error, not "no record".
+    share::ChangeLock lock(h, TWL_EHELD);
+    if (!lock.status()) return lock.status();
     const uint32_t recno = h.currentRecNo;
     const std::string key = dataKey(h.tableId, recno);
     Entry e;
@@ -110,7 +126,8 @@ Status recordDelete(TableHandle& h) {
     if (table.count) --table.count;
     writeStats(h, TR_DATA, table);
     deleteMemos(h, recno);
-    h.flags &= uint8_t(~(TF_HELD | TF_WATCHED));
+    h.flags &= uint8_t(~TF_WATCHED);
+    lock.succeeded();
     h.currentRecNo = 0;
     return {};
 }

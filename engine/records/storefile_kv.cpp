@@ -4,6 +4,7 @@
 #include "keys/btree.h"
 #include "records/store.h"
 #include "records/storefile.h"
+#include "sharing/tableops.h"
 
 #include <map>
 
@@ -133,9 +134,13 @@ Status openStoreFile(const std::string& path, int mode, const std::string& passw
     opt.create = (mode & 0x100) != 0;
     opt.truncate = (mode & 0x200) != 0;
     opt.password = password;
+    share::FileSharingSetup sharing(uint16_t(mode & 0xFF));
+    opt.policy = sharing.policy();
+    opt.recovery = sharing.recovery();
     EngineFile* f = nullptr;
-    if (Status s = opener() ? opener()(path, opt, &f) : EngineFile::open(path, opt, &f); !s)
-        return s;
+    const Status opened = opener() ? opener()(path, opt, &f) : EngineFile::open(path, opt, &f);
+    sharing.adopt(opened ? f : nullptr);
+    if (!opened) return opened;
     auto& m = adapters();
     auto it = m.find(f);
     if (it != m.end()) {

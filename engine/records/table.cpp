@@ -1,4 +1,5 @@
 // Table definitions, table name records and the table operations.
+#include "sharing/tableops.h"
 #include "records/table.h"
 
 #include "records/names.h"
@@ -394,6 +395,7 @@ Status tableOpen(TableHandle& h, uint16_t mode, bool forBuild) {
 
 Status tableClose(TableHandle& h) {
     Status s;
+    share::releaseAllOf(h);
     h.addHint.reset();
     if (h.file) {
         // The last release of the file trims it to its committed end (only as

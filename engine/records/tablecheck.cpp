@@ -85,7 +85,10 @@ TableCheckReport checkTables(EngineFile& f) {
         tables[recNoFrom(str(key.first(4)))].entries[str(key)] = str(data);
     });
     std::set<uint32_t> named;
-    for (const auto& [name, tid] : names) {
+    for (const auto& named_ : names) {
+        // Plain names, not a structured binding: clang 14 cannot capture those.
+        const auto& name = named_.first;
+        const auto& tid = named_.second;
         auto fault = [&](const std::string& what) {
             r.faults.push_back("table " + name + ": " + what);
         };

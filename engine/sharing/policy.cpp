@@ -54,8 +54,19 @@ void SharingPolicy::close() {
     locker_.reset();
 }
 
+void SharingPolicy::ioReplacing(EngineFile& f) {
+    if (&f != file_) return;
+    // Registered again, now as a writer, on the new handle at the next access.
+    // (Holds taken through the old handle are gone with it; a file opened for
+    // reading holds shared regions only.)
+    s_.close();
+    locker_.reset();
+    mode_.write = true;
+}
+
 void SharingPolicy::closing(EngineFile& f) {
     if (&f == file_) close();
+    if (adopted_) delete this; // EngineFile calls nothing of its policy after this
 }
 
 Status SharingPolicy::ensureOpen(EngineFile& f) {
@@ -84,11 +95,17 @@ void SharingPolicy::endAccess(EngineFile& f) {
     s_.end();
 }
 
-bool SharingPolicy::shared() const { return s_.shared(); }
+bool SharingPolicy::shared() const {
+    return s_.shared();
+}
 
-Status SharingPolicy::lockForHomeWrites(EngineFile&) { return s_.lockForHomeWrites(); }
+Status SharingPolicy::lockForHomeWrites(EngineFile&) {
+    return s_.lockForHomeWrites();
+}
 
-void SharingPolicy::unlockAfterHomeWrites(EngineFile&) { s_.unlockForHomeWrites(); }
+void SharingPolicy::unlockAfterHomeWrites(EngineFile&) {
+    s_.unlockForHomeWrites();
+}
 
 bool SharingPolicy::mayWrite(EngineFile&) {
     return !s_.shared() || s_.access() == FileSharing::Access::Writing;
@@ -108,9 +125,12 @@ public:
     bool committed(EngineFile& f, ByteSpan marker) override { return verdict(f, marker) > 0; }
     int verdict(EngineFile& f, ByteSpan marker) override {
         switch (markerVerdict(marker, f.changeCounter(), f.name())) {
-        case Verdict::Forward: return 1;
-        case Verdict::Back: return 0;
-        case Verdict::Unknown: break;
+        case Verdict::Forward:
+            return 1;
+        case Verdict::Back:
+            return 0;
+        case Verdict::Unknown:
+            break;
         }
         return -1;
     }

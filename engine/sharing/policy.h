@@ -35,6 +35,7 @@ public:
     void unlockAfterHomeWrites(EngineFile& f) override;
     bool mayWrite(EngineFile& f) override;
     void closing(EngineFile& f) override;
+    void ioReplacing(EngineFile& f) override;
 
     // Writing operations switch first. Inside a transaction that covers the
     // file a held read lock is converted, never dropped (32 when that would
@@ -50,6 +51,9 @@ public:
     // Drops every lock (before the file's Io goes away).
     void close();
 
+    // The file owns this policy from now on: it goes with the file.
+    void adopt() { adopted_ = true; }
+
     // The policy serving `f` once it has begun access (null before, or for
     // files without one). Transactions end the access they kept through it.
     static SharingPolicy* of(const EngineFile* f);
@@ -57,6 +61,7 @@ public:
 private:
     Status ensureOpen(EngineFile& f);
     const EngineFile* file_ = nullptr;
+    bool adopted_ = false;
 
     OpenMode mode_;
     uint32_t seed_;

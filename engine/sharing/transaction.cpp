@@ -146,7 +146,9 @@ Verdict markerVerdict(ByteSpan marker, uint32_t pendingCounter, const std::strin
     return found ? Verdict::Back : Verdict::Forward;
 }
 
-void setControlOpener(ControlOpener o) { opener() = std::move(o); }
+void setControlOpener(ControlOpener o) {
+    opener() = std::move(o);
+}
 
 std::string controlPathFor(const std::string& controlName, const std::string& folder) {
     std::string path = mapDosName(controlName, folder);
@@ -199,11 +201,11 @@ Status TransactionList::commitMany(const std::vector<EngineFile*>& dirty,
         Status s = writeMarker(*dirty[i], id, path);
         if (s) s = dirty[i]->commitPhase1();
         if (!s) {
-            bool allReset = true;
             for (size_t j = 0; j < i; ++j)
-                allReset = dirty[j]->resetPending().ok() && allReset;
-            // While a reset failed the id must stay: it rolls that file back.
-            if (allReset) ctl.remove(id);
+                dirty[j]->resetPending();
+            // The id stays in the control file: a failed phase 1 may have left
+            // its pending area named on disk (a flush whose outcome is unknown),
+            // and so may a failed reset; the id rolls each of them back.
             return s;
         }
     }

@@ -20,7 +20,9 @@
 //        numbers, so no id is ever used twice while a marker may name it.
 //     C2 per file: replace its marker (id, control file name, and the change
 //        counter its commit will carry), phase 1. A failure resets the pending
-//        range of the files before it, drops the id again and ends the commit.
+//        range of the files before it and ends the commit; the id stays in the
+//        control file, since a failed phase 1 (or reset) may have left a
+//        pending area named on disk that must roll back.
 //     C3 delete the id from the control file and commit it: the commit point.
 //        If that commit fails its outcome is unknown: the files keep their
 //        pending areas and the next access decides from the control file.

@@ -152,6 +152,21 @@ int FileView::previous(Entry& out) {
     return step(false, out);
 }
 
+// One page's reads under one access of the file (stream mode), not one per
+// record; nothing is written meanwhile, so nothing waits to be committed.
+void FileView::beginReads() {
+    if (batchDepth_++ == 0) rt::BeginStream(file_);
+}
+
+void FileView::endReads() {
+    if (--batchDepth_ == 0) {
+        int keep = rt::errorCode();
+        FileBlock* keepFile = rt::errorFile();
+        rt::EndStream(file_);
+        rt::setError(keep, keepFile);
+    }
+}
+
 int FileView::reread(const Position& position, bool watch) {
     if (watch) rt::Watch(file_);
     rt::GetByKeyPosition(file_, key_, position);

@@ -46,6 +46,8 @@ public:
     int seek(const Position& position, Seek how) override;
     int next(Entry& out) override;
     int previous(Entry& out) override;
+    void beginReads() override;
+    void endReads() override;
 
     // Read the record at a position into the record buffer (and memos),
     // watched so that a later write notices another station's change.
@@ -76,6 +78,7 @@ private:
     std::optional<Entry> pending_;
     bool pendingForward_ = true;
     long reads_ = 0;
+    int batchDepth_ = 0;
 };
 
 } // namespace vel::browse

@@ -88,6 +88,7 @@ void Page::followThumb() {
 }
 
 int Page::lineDown() {
+    ReadBatch batch(source_);
     Short ran = Short::None;
     if (selected_ > 0 && selected_ < size()) {
         ++selected_;
@@ -102,6 +103,7 @@ int Page::lineDown() {
 }
 
 int Page::lineUp() {
+    ReadBatch batch(source_);
     Short ran = Short::None;
     if (selected_ > 1) {
         --selected_;
@@ -116,6 +118,7 @@ int Page::lineUp() {
 }
 
 int Page::pageDown() {
+    ReadBatch batch(source_);
     int unfilled = 0;
     if (int rc = fill(Direction::Forward, options_.rows, &unfilled)) return rc;
     if (unfilled > 0 && !entries_.empty()) selected_ = std::min(selected_ + unfilled, size());
@@ -124,6 +127,7 @@ int Page::pageDown() {
 }
 
 int Page::pageUp() {
+    ReadBatch batch(source_);
     int unfilled = 0;
     if (int rc = fill(Direction::Backward, options_.rows, &unfilled)) return rc;
     if (unfilled > 0 && !entries_.empty()) selected_ = std::max(selected_ - unfilled, 1);
@@ -132,6 +136,7 @@ int Page::pageUp() {
 }
 
 int Page::top() {
+    ReadBatch batch(source_);
     entries_.clear();
     selected_ = 0;
     if (int rc = fill(Direction::Forward, options_.rows)) return rc;
@@ -141,6 +146,7 @@ int Page::top() {
 }
 
 int Page::bottom() {
+    ReadBatch batch(source_);
     entries_.clear();
     selected_ = 0;
     if (int rc = fill(Direction::Backward, options_.rows)) return rc;
@@ -157,6 +163,7 @@ int Page::thumbTo(double position) {
 }
 
 int Page::reposition(bool byKey, std::string_view value, const Position& position) {
+    ReadBatch batch(source_);
     entries_.clear();
     selected_ = 0;
     int rc = byKey ? source_.seekKey(value) : source_.seek(position, Seek::AtOrAfter);
@@ -197,6 +204,7 @@ int Page::locatePosition(const Position& position) {
 }
 
 int Page::refresh() {
+    ReadBatch batch(source_);
     if (entries_.empty()) return top();
     int keep = selected_;
     Position chosen = selectedEntry() ? selectedEntry()->position : Position{};
@@ -212,6 +220,7 @@ int Page::refresh() {
 }
 
 int Page::removeSelected() {
+    ReadBatch batch(source_);
     if (selected_ < 1 || selected_ > size()) return READ_OK;
     entries_.erase(entries_.begin() + (selected_ - 1));
     if (entries_.empty()) {

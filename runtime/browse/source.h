@@ -54,6 +54,23 @@ public:
     // READ_END, or another error code.
     virtual int next(Entry& out) = 0;
     virtual int previous(Entry& out) = 0;
+
+    // Around the reads of one movement: a view may keep its file's access
+    // for the whole page instead of taking it again for every record.
+    virtual void beginReads() {}
+    virtual void endReads() {}
+};
+
+// Brackets one movement's reads.
+class ReadBatch {
+public:
+    explicit ReadBatch(RecordSource& s) : s_(s) { s_.beginReads(); }
+    ~ReadBatch() { s_.endReads(); }
+    ReadBatch(const ReadBatch&) = delete;
+    ReadBatch& operator=(const ReadBatch&) = delete;
+
+private:
+    RecordSource& s_;
 };
 
 } // namespace vel::browse

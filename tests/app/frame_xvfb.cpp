@@ -67,6 +67,17 @@ int waitEnd(pid_t pid, std::chrono::milliseconds limit) {
     return -1;
 }
 
+// Ends a process this test started when the test leaves, however it leaves.
+struct Ended {
+    pid_t pid;
+    ~Ended() {
+        if (pid > 0 && waitEnd(pid, std::chrono::milliseconds(0)) < 0) {
+            kill(pid, SIGTERM);
+            waitEnd(pid, 5s);
+        }
+    }
+};
+
 fs::path programPath() {
     // build/<config>/tests/app_tests -> build/<config>/app/velmoran
     return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "velmoran";
@@ -83,6 +94,7 @@ TEST(FrameXvfb, FrameIsFoundByItsTitleAndExitEndsTheProgram) {
                     {}, fds[1]);
     close(fds[1]);
     ASSERT_GT(x, 0);
+    Ended endX{x};
     std::string display;
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n')
@@ -103,6 +115,7 @@ TEST(FrameXvfb, FrameIsFoundByItsTitleAndExitEndsTheProgram) {
     pid_t program = spawn({programPath().string()}, {env, "QT_QPA_PLATFORM=xcb", lsan});
     fs::current_path(previous);
     ASSERT_GT(program, 0);
+    Ended endProgram{program};
 
     const std::string xdo = env + " xdotool ";
     std::string find = xdo + "search --sync --onlyvisible --name '^Velmoran 1.0$' >/dev/null";
@@ -130,11 +143,6 @@ TEST(FrameXvfb, FrameIsFoundByItsTitleAndExitEndsTheProgram) {
     std::system(keys.c_str());
     int status = waitEnd(program, 10s);
     EXPECT_EQ(status, 0) << "the program did not end through File > Exit";
-    if (status < 0) {
-        kill(program, SIGTERM);
-        waitEnd(program, 5s);
-    }
-    kill(x, SIGTERM);
-    waitEnd(x, 5s);
+    if (status >= 0) endProgram.pid = 0; // reaped
     fs::remove_all(data);
 }

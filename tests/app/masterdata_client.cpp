@@ -189,3 +189,21 @@ TEST_F(ClientWindows, FormWritesItsOwnRecord) {
     EXPECT_EQ(clients(), (Strings{"Alpine", "Beta"}));
     EXPECT_EQ(bookings(), (Strings{"1:Alpine/"}));
 }
+
+// Yes to "save the changes?" acts as OK: a blank required name keeps the form
+// open; a valid record is saved.
+TEST_F(ClientWindows, YesOnCancelSavesLikeOk) {
+    client("Alpha");
+    h.open(BROWSECLIENT);
+    h.click(CHANGE);
+    h.type(NAME, "");
+    h.answer(Button::Yes);
+    h.click(CANCEL);
+    EXPECT_NE(form(), nullptr);
+    EXPECT_EQ(clients(), (Strings{"Alpha"}));
+    h.type(NAME, "Alpine");
+    h.answer(Button::Yes);
+    h.click(CANCEL);
+    EXPECT_EQ(form(), nullptr);
+    EXPECT_EQ(clients(), (Strings{"Alpine"}));
+}

@@ -183,3 +183,54 @@ TEST_F(ResourceWindows, GroupFormAddsMembersAndSurvivesRenames) {
     h.click(G_CLOSE);
     EXPECT_EQ(h.rows(LIST), 2);
 }
+
+// Deleting from the resource list: a booked resource is refused (message 13
+// names RESACT, then message 18 offers a retry); an unbooked one goes with its
+// memberships.
+TEST_F(ResourceWindows, DeleteFromTheList) {
+    resource("R1");
+    resource("R2");
+    member("ALL", "R1");
+    member("ALL", "R2");
+    client("Alpha");
+    booking(1, "Alpha", "", {"R1"});
+    h.open(BROWSERESOURCE);
+    h.choose(LIST, 1);
+    h.answer(Button::Ok); // confirm
+    h.answer(Button::Ok); // message 13
+    h.answer(Button::No); // message 18: do not try again
+    h.click(DELETE);
+    ASSERT_EQ(h.messages.size(), 3u);
+    EXPECT_TRUE(h.messages[1].text.contains("the file RESACT."));
+    EXPECT_EQ(h.messages[2].title, "Record Update Error");
+    EXPECT_EQ(h.rows(LIST), 2);
+    h.choose(LIST, 2);
+    h.answer(Button::Ok);
+    h.click(DELETE);
+    EXPECT_EQ(h.messages.size(), 4u) << "no ALL warning: R2 was in ALL";
+    EXPECT_EQ(h.rows(LIST), 1);
+    EXPECT_EQ(resources(), (Strings{"R1"}));
+    EXPECT_EQ(members(), (Strings{"ALL:R1"}));
+}
+
+// The member list of a group takes the one-letter locator within the group.
+TEST_F(ResourceWindows, MemberListLocator) {
+    group("TEAM");
+    for (const char* r : {"ALPHA", "MIKE", "ZULU"})
+        member("TEAM", r);
+    member("ALL", "MAX"); // another group's member is not in this list
+    ri::clearBuffer(GROUP);
+    rt::assign(GRO.GROUP, "TEAM");
+    find(GROUP, GRO_t::GROUP_KEY);
+    job = []() -> QCoro::Task<> {
+        RequestCode = REQUEST_CHANGE;
+        co_await call(UPDATEGROUP2);
+    };
+    h.open(runJob);
+    ASSERT_NE(h.window("Update Group Lists"), nullptr);
+    EXPECT_EQ(h.rows(G_MEMBERS), 3);
+    h.press(Qt::Key_M, G_MEMBERS);
+    EXPECT_EQ(selectedCell(G_MEMBERS), "MIKE");
+    h.press(Qt::Key_Z, G_MEMBERS);
+    EXPECT_EQ(selectedCell(G_MEMBERS), "ZULU");
+}

@@ -2,6 +2,8 @@
 // message it shows, and how the program ends.
 #include "core/checkopen.h"
 #include "core/dict/files.h"
+#include "core/fileuse.h"
+#include "core/usecounts.h"
 #include "frame_fakefiles.h"
 #include "runtime/files.h"
 #include "runtime/testing/window_test.h"
@@ -135,4 +137,28 @@ TEST_F(CheckOpenTest, MessageNamesTheFileAndTheErrorWithTheDriversOwnText) {
     ASSERT_EQ(h.messages.size(), 1u);
     EXPECT_EQ(h.messages[0].text,
               "File (CLIENT) could not be opened.  Error: Driver says no (77).");
+}
+
+namespace {
+QCoro::Task<> useClientTwice() {
+    co_await useFile(dict::CLIENT);
+    co_await useFile(dict::CLIENT);
+}
+} // namespace
+
+// A file is opened only by its first user and closed only by its last.
+TEST_F(CheckOpenTest, UseCountsOpenOnceAndCloseAtZero) {
+    FakeFiles files;
+    files.addExisting("CLIENT");
+    UseCount = FileUseCounts{};
+    h.open(useClientTwice);
+    EXPECT_EQ(UseCount.CLIENT, 2);
+    EXPECT_EQ(files.callsOf(TWL_Open).size(), 1u);
+    releaseFile(dict::CLIENT);
+    EXPECT_TRUE(files.callsOf(TWL_Close).empty());
+    releaseFile(dict::CLIENT);
+    EXPECT_EQ(files.callsOf(TWL_Close).size(), 1u);
+    releaseFile(dict::CLIENT); // one release too many closes nothing more
+    EXPECT_EQ(files.callsOf(TWL_Close).size(), 1u);
+    EXPECT_EQ(UseCount.CLIENT, 0);
 }

@@ -96,6 +96,24 @@ TEST_F(RiTest, ClientDeleteCascades) {
     });
 }
 
+// Deleting a booking deletes its dates and its booked resources.
+TEST_F(RiTest, BookingDeleteTakesDatesAndResources) {
+    client("Alpha");
+    booking(1, "Alpha", "", {"R1", "R2"});
+    booking(2, "Alpha", "", {"R1"});
+    ri::clearBuffer(ACTIVITY);
+    ACT.ACTNUMBER = 1;
+    find(ACTIVITY, ACT_t::ACTNUMBER_KEY);
+    ri::EditedRecord rec = ri::editCurrent(ACTIVITY);
+    ASSERT_EQ(remove(rec).code, 0);
+    bothWays([&] {
+        EXPECT_EQ(bookings(), (Strings{"2:Alpha/"}));
+        EXPECT_EQ(dates(), (Strings{"2"}));
+        EXPECT_EQ(booked(), (Strings{"2:R1"}));
+        EXPECT_EQ(clients(), (Strings{"Alpha"}));
+    });
+}
+
 // Deleting a group that a booking refers to is refused with message 13.
 TEST_F(RiTest, GroupDeleteRefusedWhileBooked) {
     group("TEAM");
@@ -278,4 +296,28 @@ TEST_F(RiTest, SpecialDayChangeAndDelete) {
     bothWays([&] { EXPECT_EQ(ends(), (Strings{"82005"})); });
     ASSERT_EQ(remove(rec).code, 0);
     bothWays([&] { EXPECT_TRUE(ends().empty()); });
+}
+
+// A form handed a record whose file is positioned elsewhere still edits the
+// stored record of that name, never the one the file happens to be on.
+TEST_F(RiTest, FormFindsItsRecordByKey) {
+    client("Alpha", "111");
+    client("Beta", "222");
+    ri::clearBuffer(CLIENT);
+    rt::assign(CLI.CLIENT, "Alpha");
+    find(CLIENT, CLI_t::CLIENT_KEY);
+    ri::RecordCopy alpha = ri::capture(CLIENT);
+    ri::clearBuffer(CLIENT);
+    rt::assign(CLI.CLIENT, "Beta");
+    find(CLIENT, CLI_t::CLIENT_KEY); // the file is now on Beta
+    ri::restore(CLIENT, alpha);
+    ri::EditedRecord rec = ri::editCurrent(CLIENT);
+    setText(rec, CLI.PHONE, "999");
+    ASSERT_EQ(update(rec).code, 0);
+    bothWays([&] {
+        auto phones = all(CLIENT, CLI_t::CLIENT_KEY, [] {
+            return text(rt::view(CLI.CLIENT)) + ":" + text(rt::view(CLI.PHONE));
+        });
+        EXPECT_EQ(phones, (Strings{"Alpha:999", "Beta:222"}));
+    });
 }

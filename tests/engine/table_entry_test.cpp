@@ -82,7 +82,7 @@ TEST(TableEntry, SendCommands) {
     EXPECT_EQ(b->op(TWL_Send, {Table::t("PNM=")}).text, ""); // not open
     EXPECT_EQ(b->err(TWL_Send, {Table::t("FREEFILE")}), 0);
     EXPECT_EQ(b->fb.handle, nullptr);
-    EXPECT_EQ(b->err(TWL_Send, {Table::t("IMPORTFILE")}), TWL_EUNSUPPORTED);
+    EXPECT_EQ(b->err(TWL_Send, {Table::t("IMPORTFILE")}), 0); // the named table's definition
 }
 
 } // namespace

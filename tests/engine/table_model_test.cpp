@@ -8,6 +8,7 @@
 #include "table_fixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -264,8 +265,11 @@ TEST(TableModel, MixedOperationsAgreeWithTheModel) {
     const std::string path = testPath("model");
     auto t = peopleTable(path);
     ASSERT_EQ(t->err(TWL_Create), 0);
-    Model m(20261231);
-    m.run(*t, path, 8, 600);
+    // TWL_MODEL_SEED / TWL_MODEL_OPS give a longer soak by hand.
+    const char* seed = std::getenv("TWL_MODEL_SEED");
+    const char* ops = std::getenv("TWL_MODEL_OPS");
+    Model m(seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 20261231u);
+    m.run(*t, path, 8, ops ? std::atoi(ops) : 600);
 }
 
 } // namespace

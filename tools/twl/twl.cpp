@@ -1,6 +1,7 @@
 // The twl commands. twl reads the table definitions stored in the file to
 // decode records: it needs no FileBlock of its own.
 #include "twl.h"
+#include "twl_files.h"
 
 #include "file/check.h"
 #include "file/engine_file.h"
@@ -392,6 +393,9 @@ int cmdRebuild(const Options& o, std::ostream& out, std::ostream& err) {
 } // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    bool handled = false;
+    const int fileRc = runFileCommand(args, out, err, &handled);
+    if (handled) return fileRc;
     Options o;
     std::vector<std::string> plain;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -403,7 +407,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         else if ((a == "--table" || a == "--password") && i + 1 < args.size())
             (a == "--table" ? o.table : o.password) = args[++i];
         else if (a == "-h" || a == "--help") {
-            out << kUsage;
+            out << kUsage << kFileUsage;
             return 0;
         } else if (a.rfind("--", 0) == 0) {
             err << "twl: unknown option " << a << "\n" << kUsage;

@@ -12,6 +12,7 @@
 #include "runtime/window/window.h"
 
 #include <QKeyCombination>
+#include <algorithm>
 
 namespace vel::lists {
 
@@ -173,7 +174,9 @@ struct Browse {
         ListButtons b = listButtons(spec.features, own.request, page.empty());
         if (!b.selectEnabled) co_return;
         if (spec.multiSelect) {
-            for (int row : w.marked(spec.list)) {
+            std::vector<int> marked = w.marked(spec.list);
+            std::sort(marked.begin(), marked.end()); // in page order
+            for (int row : marked) {
                 if (row < 1 || row > page.size()) continue;
                 std::string entry(20, ' ');
                 const std::string& key = page.entries()[static_cast<std::size_t>(row - 1)].key;

@@ -163,7 +163,13 @@ QCoro::Task<> runForm(const FormSpec* specPtr) {
                 if (saved || !mustAskBeforeClose(st.own.request, st.rec.record, st.entry)) break;
                 switch (co_await StandardWarning(33)) {
                 case Button::Yes: {
+                    // As OK: the fields are checked first.
                     ri::restore(*spec.file, st.rec.record);
+                    if (w.validateAll() != 0) {
+                        w.cancelClose();
+                        break;
+                    }
+                    st.rec.record = ri::capture(*spec.file);
                     Saved s = co_await save(st);
                     if (s == Saved::Yes) st.own.response = RESPONSE_COMPLETED;
                     if (s == Saved::No)

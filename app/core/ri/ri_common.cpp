@@ -4,6 +4,7 @@
 #include "core/fileuse.h"
 #include "core/messages/standardwarning.h"
 #include "core/ri/ops.h"
+#include "runtime/files.h"
 #include "runtime/text.h"
 
 #include <algorithm>
@@ -51,13 +52,48 @@ std::string keyText(const FileBlock& f) {
         rt::clip(std::string_view(reinterpret_cast<const char*>(f.record) + s.offset, s.size)));
 }
 
+namespace {
+
+// The file's primary key, or its first key when it has none.
+TwlKeyDesc* primaryKey(const FileBlock& f) {
+    if (f.keyCount == 0) return nullptr;
+    for (int i = 0; i < f.keyCount; ++i)
+        if (f.keys[i]->attrA & TWL_KEY_CARRY10) return f.keys[i];
+    return f.keys[0];
+}
+
+} // namespace
+
 EditedRecord editCurrent(FileBlock& f) {
     EditedRecord r;
     r.file = &f;
     r.record = capture(f);
     r.asRead = r.record;
-    r.recordNumber = currentRecordNumber(f);
     r.savedKey = keyText(f);
+    // The file's current record is normally the one in the buffer (the list
+    // read it just now). When it is not, find the stored record by its key,
+    // so that the form never writes over another record.
+    int32_t n = rt::CurrentRecordNumber(f);
+    bool same = false;
+    if (rt::errorCode() == 0 && n > 0 && getByRecordNumber(f, n) == 0) {
+        same = keyText(f) == r.savedKey;
+        if (same) r.asRead = capture(f);
+    }
+    if (!same) {
+        restore(f, r.record);
+        TwlKeyDesc* k = primaryKey(f);
+        // Only a unique key names one record.
+        if (k && !(k->attrA & TWL_KEY_DUPLICATES) && getByKey(f, *k) == 0) {
+            // The buffer held only the key (a list puts the chosen row's key
+            // there): the form shows and edits the record as stored.
+            n = rt::CurrentRecordNumber(f);
+            r.asRead = capture(f);
+            r.record = r.asRead;
+            same = true;
+        }
+    }
+    r.recordNumber = same ? n : 0;
+    restore(f, r.record);
     return r;
 }
 

@@ -115,6 +115,14 @@ bool updateBody(Run& run, EditedRecord& rec) {
     restore(f, rec.record);
     int rc = put(f);
     if (rc == TWL_EDUPKEY) return run.failQuietly(rc);
+    if (rc == TWL_ECHANGED) {
+        // Changed between the check and the write: the form merges with it.
+        if (getByRecordNumber(f, rec.recordNumber) == 0) {
+            run.result.stored = capture(f);
+            run.result.storedExists = true;
+        }
+        return run.fail(rc, {15, "Record Changed by Another Station", {}});
+    }
     if (rc != 0) return run.fail(rc, {15, detail::label(f), {}});
 
     const std::string& oldKey = rec.savedKey;

@@ -264,7 +264,9 @@ enum {
     TWL_NOTE_ADDRESSED = 1,   /* Open, Share or Send is about to address the FileBlock */
     TWL_NOTE_OPENED = 2,      /* the table is open; arg = access mode */
     TWL_NOTE_CLOSED = 3,      /* the table was closed */
-    TWL_NOTE_AFTER = 4        /* after a state-changing operation; arg = operation code */
+    TWL_NOTE_AFTER = 4,       /* after a state-changing operation; arg = operation code */
+    TWL_NOTE_UNSHARED = 5     /* the folder gives no region locks: the file is open for this
+                                 station alone and cannot be shared safely; arg = access mode */
 };
 
 /* The import file selection, filled in by the host's window (flags 0x01: use the

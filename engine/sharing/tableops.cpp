@@ -1,0 +1,232 @@
+#include "sharing/tableops.h"
+
+#include "commands/dosname.h"
+#include "driver/settings.h"
+#include "keys/keys.h"
+#include "records/store.h"
+#include "sharing/holds.h"
+#include "sharing/policy.h"
+#include "sharing/transaction.h"
+
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <set>
+
+namespace twl::share {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct TableState {
+    uint32_t heldRec = 0;
+    Clock::time_point holdDeadline{};
+    bool tableLocked = false;
+    uint32_t watchRec = 0;
+    std::string watchMemos;
+};
+
+std::map<const TableHandle*, TableState>& states() {
+    static std::map<const TableHandle*, TableState> m;
+    return m;
+}
+
+TableState& stateOf(const TableHandle& h) {
+    return states()[&h];
+}
+
+// Files opened without a sharing policy (tests with their own opener): holds
+// are still kept apart between the tables of this process.
+class GrantAll final : public Locker {
+public:
+    int lock(uint64_t, uint64_t, RegionMode) override { return 0; }
+    int test(uint64_t, uint64_t, RegionMode) override { return 0; }
+};
+
+Locker& lockerOf(const TableHandle& h) {
+    static GrantAll none;
+    SharingPolicy* p = SharingPolicy::of(engineFileOf(h.file));
+    return p && p->locker() ? *p->locker() : none;
+}
+
+const void* fileKey(const TableHandle& h) {
+    return engineFileOf(h.file);
+}
+bool writableFile(const TableHandle& h) {
+    return engineFileOf(h.file)->writable();
+}
+
+int take(TableHandle& h, uint32_t id) {
+    return HoldRegistry::take(lockerOf(h), fileKey(h), id, &h, writableFile(h));
+}
+
+void drop(TableHandle& h, uint32_t id) {
+    HoldRegistry::release(lockerOf(h), fileKey(h), id, &h);
+}
+
+// The stored memo chunks of a record, key and data, in order.
+std::string memoImage(TableHandle& h, uint32_t recno) {
+    const std::string prefix = kindPrefix(h.tableId, TR_MEMO) + recNoBytes(recno);
+    std::string out;
+    Entry e;
+    std::string at = prefix;
+    while (h.file->next(at, &e) && e.key().substr(0, prefix.size()) == prefix) {
+        out += std::to_string(e.bytes.size());
+        out += ':';
+        out += e.bytes;
+        at = std::string(e.key());
+    }
+    return out;
+}
+
+std::set<TableHandle*>& transactionTables() {
+    static std::set<TableHandle*> s;
+    return s;
+}
+
+void endTransactionOfTables() {
+    for (TableHandle* t : transactionTables())
+        t->state = uint16_t(t->state & ~ST_TRANS);
+    transactionTables().clear();
+}
+
+} // namespace
+
+Status requestHold(TableHandle& h, int seconds) {
+    h.flags |= TF_HOLD_NEXT;
+    h.holdTimeout = int16_t(seconds);
+    stateOf(h).holdDeadline = Clock::now() + holdLimit(seconds);
+    return {};
+}
+
+void releaseHold(TableHandle& h) {
+    TableState& st = stateOf(h);
+    if (st.heldRec) drop(h, st.heldRec);
+    st.heldRec = 0;
+    h.flags &= uint8_t(~TF_HELD);
+}
+
+Status holdForRead(TableHandle& h, uint32_t recno) {
+    releaseHold(h);
+    const int rc = take(h, recno);
+    if (rc == EAGAIN) return TWL_EHELD;
+    if (rc) return TWL_EACCESS;
+    stateOf(h).heldRec = recno;
+    h.flags |= TF_HELD;
+    return {};
+}
+
+std::chrono::milliseconds holdTimeLeft(const TableHandle& h) {
+    const auto it = states().find(&h);
+    if (it == states().end() || !(h.flags & TF_HOLD_NEXT)) return std::chrono::milliseconds(0);
+    const auto left = it->second.holdDeadline - Clock::now();
+    return left.count() > 0 ? std::chrono::duration_cast<std::chrono::milliseconds>(left)
+                            : std::chrono::milliseconds(0);
+}
+
+ChangeLock::ChangeLock(TableHandle& h, int busy) : h_(h), rec_(h.currentRecNo) {
+    const TableState& st = stateOf(h);
+    if ((h.flags & TF_HELD) && st.heldRec == h.currentRecNo) return;
+    const int rc = take(h, h.currentRecNo);
+    if (rc == EAGAIN)
+        status_ = busy;
+    else if (rc)
+        status_ = TWL_EACCESS;
+    else
+        temporary_ = true;
+}
+
+ChangeLock::~ChangeLock() {
+    if (succeeded_) releaseHold(h_);
+    if (temporary_) drop(h_, rec_);
+}
+
+Status lockTable(TableHandle& h, int seconds) {
+    const Status s = retryWhileBusy(holdLimit(seconds), TWL_ELOCKED, [&]() -> Status {
+        const int rc = take(h, h.tableId);
+        if (rc == EAGAIN) return TWL_ELOCKED;
+        return rc ? Status(TWL_EACCESS) : Status();
+    });
+    if (s) stateOf(h).tableLocked = true;
+    return s;
+}
+
+void unlockTable(TableHandle& h) {
+    TableState& st = stateOf(h);
+    if (st.tableLocked) drop(h, h.tableId);
+    st.tableLocked = false;
+}
+
+void watchRead(TableHandle& h, uint32_t recno) {
+    TableState& st = stateOf(h);
+    st.watchRec = recno;
+    st.watchMemos = memoImage(h, recno);
+}
+
+bool memosChanged(TableHandle& h) {
+    const auto it = states().find(&h);
+    if (it == states().end() || it->second.watchRec != h.currentRecNo) return false;
+    return memoImage(h, h.currentRecNo) != it->second.watchMemos;
+}
+
+void releaseAllOf(TableHandle& h) {
+    if (h.file) HoldRegistry::releaseAll(lockerOf(h), fileKey(h), &h);
+    states().erase(&h);
+    transactionTables().erase(&h);
+    h.flags &= uint8_t(~TF_HELD);
+}
+
+Status beginTransaction(TableHandle& h) {
+    TransactionList& t = TransactionList::instance();
+    t.begin();
+    t.join(engineFileOf(h.file));
+    transactionTables().insert(&h);
+    return {};
+}
+
+Status commitTransaction(TableHandle& h) {
+    TransactionList& t = TransactionList::instance();
+    t.setControlName(transactionControlFile());
+    const Status s = t.commit(folderOf(h.fullPath));
+    endTransactionOfTables();
+    return s;
+}
+
+Status rollbackTransaction(TableHandle&) {
+    TransactionList::instance().rollback();
+    endTransactionOfTables();
+    return {};
+}
+
+bool coveredByTransaction(StoreFile* f) {
+    return f && TransactionList::instance().covers(engineFileOf(f));
+}
+
+FileSharingSetup::FileSharingSetup(uint16_t mode)
+    : policy_(new SharingPolicy(mode, host().timeCount(host().ctx))) {}
+
+FileSharingSetup::~FileSharingSetup() {
+    delete policy_;
+}
+
+AccessPolicy* FileSharingSetup::policy() {
+    return policy_;
+}
+
+RecoveryHook* FileSharingSetup::recovery() {
+    return controlFileVerdict();
+}
+
+void FileSharingSetup::adopt(EngineFile* f) {
+    if (f && policy_ && SharingPolicy::of(f) == policy_) {
+        policy_->adopt();
+        policy_ = nullptr;
+    }
+}
+
+bool unsharedFile(StoreFile* f) {
+    SharingPolicy* p = f ? SharingPolicy::of(engineFileOf(f)) : nullptr;
+    return p && p->unshared();
+}
+
+} // namespace twl::share

@@ -1,0 +1,13 @@
+// libFuzzer target: opening, checking and reading an arbitrary engine file.
+// Built only with VEL_FUZZ=ON (clang); run by scripts/fuzz.sh SECONDS.
+#include "engine/fuzz/open_input.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    twlfuzz::installFuzzHost();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    twlfuzz::openInput(data, size);
+    return 0;
+}
