@@ -458,6 +458,28 @@ TEST(ListFormat, ParsesWidthsAlignmentHeadingsAndPictures) {
     }
 }
 
+namespace {
+const WindowDesc narrowWindow{.title = "Narrow",
+                              .at = {-1, -1, 120, 40},
+                              .controls = {{.number = 1,
+                                            .kind = ControlKind::Prompt,
+                                            .at = {2, 2, 20, 10},
+                                            .text = "Flag Weekends as Conflicts"},
+                                           {.number = 2,
+                                            .kind = ControlKind::Check,
+                                            .at = {2, 14, 20, 10},
+                                            .text = "Flag Weekends as Conflicts"}}};
+} // namespace
+
+TEST_F(WindowTest, CaptionsGrowToTheirTextInsteadOfClipping) {
+    begin(narrowWindow);
+    h.open(RECORDER);
+    for (int n : {1, 2}) {
+        QWidget* c = h.w()->widget(n);
+        EXPECT_GE(c->width(), c->sizeHint().width()) << n;
+    }
+}
+
 TEST(DialogUnits, ComeFromTheFontActuallyUsed) {
     const QFont f = windowFont("MS Sans Serif", 8);
     EXPECT_EQ(QFontInfo(f).family(), "DejaVu Sans");
