@@ -5,6 +5,7 @@
 #include "core/frame/mainframe.h"
 #include "core/import/importwindows.h"
 #include "core/resources.h"
+#include "core/unshared.h"
 #include "runtime/files.h"
 #include "runtime/window/help.h"
 #include "runtime/window/icons.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     vel::initAppResources();
     vel::rt::installEngine();
     vel::installImportWindows();
+    vel::installUnsharedFolderWarning();
     vel::bindCalendarGlobals();
     QApplication::setWindowIcon(vel::iconNamed("WEEKLAND"));
 

@@ -14,7 +14,10 @@ QCoro::Task<> CheckOpen(FileBlock& file) {
 
     if (code == TWL_ENOTFOUND) {
         rt::Create(file);
-        if (rt::errorCode() != 0) co_await StandardWarning(4, name); // stops
+        // 52: another station created the table meanwhile and has it open;
+        // its table is kept, and this station opens it like any other.
+        if (rt::errorCode() != 0 && rt::errorCode() != TWL_EISOPEN)
+            co_await StandardWarning(4, name); // stops
         rt::Open(file, TWL_MODE_APP);
         if (rt::errorCode() != 0) co_await StandardWarning(5, name); // stops
         co_return;

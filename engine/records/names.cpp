@@ -1,5 +1,7 @@
 #include "records/names.h"
 
+#include "commands/dosname.h"
+
 namespace twl {
 
 void splitTableName(const std::string& given, std::string* file, std::string* table) {
@@ -22,6 +24,10 @@ Status fullPathOf(const std::string& file, std::string* out) {
     while (!name.empty() && name.back() == ' ')
         name.pop_back();
     if (name.empty()) return TWL_EBADNAME;
+    // Drive letters and backslashes go through the engine's one name mapping;
+    // a drive without a folder of its own means the current folder.
+    name = mapDosName(name, ".");
+    if (name.rfind("./", 0) == 0) name.erase(0, 2);
     char buf[4096];
     const TwlHost& h = host();
     const int rc = h.fullPath(h.ctx, name.c_str(), kDefaultExt, buf, sizeof buf);

@@ -323,11 +323,18 @@ Status tableCreate(TableHandle& h) {
     if (s) {
         f->beginSavepoint();
         if (const uint32_t old = findTable(*f, h.tableName)) {
-            f->erase(nameKey(h.tableName));
-            deleteTableRecords(*f, old);
+            // Another station (or table of this process) has the file open and
+            // may be filling this very table (two stations that both found the
+            // file missing): it is not replaced under them (52).
+            if (share::fileOpenElsewhere(f)) {
+                s = TWL_EISOPEN;
+            } else {
+                f->erase(nameKey(h.tableName));
+                deleteTableRecords(*f, old);
+            }
         }
         uint32_t tid = 0;
-        if (s = f->issueNumber(&tid); s) {
+        if (s && (s = f->issueNumber(&tid))) {
             h.tableId = tid;
             f->insert(nameKey(h.tableName), recNoBytes(tid));
             writeDefinitionChunks(h);

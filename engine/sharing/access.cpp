@@ -48,7 +48,10 @@ Status FileSharing::open(Locker* locker, OpenMode mode, uint32_t slotSeed) {
     if (!mode_.write && mode_.share == ShareMode::DenyAll) mode_.share = ShareMode::DenyWrite;
     slot_ = slotSeed % kReaderSlots;
     access_ = Access::Idle;
-    readerMode_ = !mode_.write;
+    // Every station starts reading, writers too: the open's first access only
+    // checks the header (and reads through an interrupted commit); the first
+    // writing operation switches. An open thus never waits for the writer region.
+    readerMode_ = true;
     unshared_ = false;
     const Status s = registerMode();
     if (!s) {

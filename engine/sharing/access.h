@@ -23,6 +23,9 @@
 // the file is opened for this station alone (no further locks, `unshared()`
 // true) and the caller tells the user that the folder cannot be shared safely.
 //
+// Every open starts in reader mode, writers included (the first access of an
+// open only checks the header), so that opening never waits for the writer.
+//
 // Access states (shared files only; deny-write and deny-all opens need no
 // per-operation locks because nobody else writes, and an unshared open has no
 // locks at all):

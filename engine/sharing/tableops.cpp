@@ -224,6 +224,15 @@ void FileSharingSetup::adopt(EngineFile* f) {
     }
 }
 
+bool fileOpenElsewhere(StoreFile* f) {
+    EngineFile* ef = f ? engineFileOf(f) : nullptr;
+    if (!ef) return false;
+    if (ef->useCount() > 1) return true;
+    SharingPolicy* p = SharingPolicy::of(ef);
+    if (!p || !p->locker() || p->unshared()) return false;
+    return p->locker()->test(kOpenAny, 1, RegionMode::Exclusive) == EAGAIN;
+}
+
 bool unsharedFile(StoreFile* f) {
     SharingPolicy* p = f ? SharingPolicy::of(engineFileOf(f)) : nullptr;
     return p && p->unshared();

@@ -92,6 +92,8 @@ private:
 
 // True when the file's folder gives no region locks (opened for this station alone).
 bool unsharedFile(StoreFile* f);
+// True when another station, or another table of this process, has the file open.
+bool fileOpenElsewhere(StoreFile* f);
 
 } // namespace share
 } // namespace twl

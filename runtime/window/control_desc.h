@@ -76,7 +76,7 @@ struct ControlDesc {
     QString status{};         // status-bar zone 1 text while focused or under the pointer
     QString help{};           // help keyword (else the window's)
     QString icon{};           // icon name (button, image, toolbar button)
-    QString format{};         // List / PageList FORMAT string
+    QString format{};         // List / PageList FORMAT; drop-downs: their list's column
     QString items{};          // DropList / DropCombo items, "a|b|c"
     int lines = 0;            // drop-down rows shown
     qint64 low = 0, high = 0; // Spin range

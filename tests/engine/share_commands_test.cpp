@@ -365,3 +365,35 @@ TEST(ShareCommands, FolderWithoutRegionLocksIsReported) {
     twl::setFileOpener(nullptr);
     installTestHost();
 }
+
+// Two stations found the file missing and both create it: the second Create
+// does not wipe the table the first has open and is filling.
+TEST(ShareCommands, CreateDoesNotReplaceATableInUse) {
+    const std::string path = testPath("race");
+    fill(path, 2);
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        auto other = peopleTable(path);
+        char c = char(other->err(TWL_Open, {Table::w(0x42)}));
+        (void)!write(ready[1], &c, 1);
+        (void)!read(done[0], &c, 1);
+        _exit(0);
+    }
+    char c = 1;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 0);
+    auto t = peopleTable(path);
+    EXPECT_EQ(t->err(TWL_Create), TWL_EISOPEN);
+    EXPECT_EQ(people(path).size(), 2u);
+    ASSERT_EQ(write(done[1], &c, 1), 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        close(fd);
+    auto again = peopleTable(path);
+    EXPECT_EQ(again->err(TWL_Create), 0); // nobody else has it open: replaced as asked
+    EXPECT_TRUE(people(path).empty());
+}

@@ -61,6 +61,19 @@ protected:
     std::string dir_, path_;
 };
 
+// Waits (at most 5 s) until some station holds `offset` in a way that
+// refuses `mode`: another thread has reached its wait.
+bool heldByOther(const std::string& path, uint64_t offset, RegionMode mode) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool held = false;
+    for (int i = 0; i < 500 && !held; ++i) {
+        held = ofdTest(fd, offset, 1, mode) == EAGAIN;
+        if (!held) std::this_thread::sleep_for(10ms);
+    }
+    ::close(fd);
+    return held;
+}
+
 // A fake file system without region locks.
 class NoLocks final : public Locker {
 public:
@@ -120,7 +133,8 @@ TEST_F(ShareLocks, WriterWaitsForReaderWithoutSpinning) {
         a.sharing.end();
     });
     const clock_t cpu0 = clock();
-    const twl::Status s = b.sharing.begin(); // opened for writing: starts as a writer
+    ASSERT_TRUE(b.sharing.toWriter(false, nullptr));
+    const twl::Status s = b.sharing.begin();
     const clock_t cpu = clock() - cpu0;
     release.join();
     ASSERT_TRUE(s);
@@ -142,7 +156,7 @@ TEST_F(ShareLocks, UpgradeInTransactionsFailsInsteadOfDeadlock) {
 
     std::atomic<int> aResult{-1};
     std::thread ta([&] { aResult = a.sharing.toWriter(true, nullptr).code; });
-    std::this_thread::sleep_for(100ms); // a now waits for b's slot
+    EXPECT_TRUE(heldByOther(path_, kWriterIntent, RegionMode::Shared)); // a waits for b's slot
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(b.sharing.toWriter(true, nullptr).code, kLockBusy);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);
@@ -167,6 +181,7 @@ TEST_F(ShareLocks, UpgradeKeepsReadLockWhileWaiting) {
     EXPECT_EQ(a.sharing.toWriter(true, nullptr).code, kLockBusy); // reader stays too long
     EXPECT_EQ(a.sharing.access(), FileSharing::Access::Reading);
     reader.sharing.end();
+    ASSERT_TRUE(writer.sharing.toWriter(false, nullptr));
     EXPECT_EQ(writer.sharing.begin().code, kLockBusy); // a's slot still excludes writers
     EXPECT_TRUE(a.sharing.toWriter(true, nullptr));
 }
@@ -180,12 +195,13 @@ TEST_F(ShareLocks, WaitingWriterClosesTheTurnstile) {
     ASSERT_TRUE(r1.sharing.begin());
     std::atomic<bool> writerIn{false};
     std::thread tw([&] {
+        EXPECT_TRUE(w.sharing.toWriter(false, nullptr));
         EXPECT_TRUE(w.sharing.begin());
         writerIn = true;
         std::this_thread::sleep_for(100ms);
         w.sharing.end();
     });
-    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(heldByOther(path_, kTurnstile, RegionMode::Shared)); // the writer waits
     setAccessWait(50ms);
     EXPECT_EQ(r2.sharing.begin().code, kLockBusy); // a new reader waits behind the writer
     setAccessWait(2000ms);

@@ -1,6 +1,9 @@
 // DOS-style names: drive letters to folders, backslashes to slashes.
 #include "commands/dosname.h"
 #include "driver/common.h"
+#include "records/names.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -60,4 +63,17 @@ TEST(ShareNames, ControlFileNameInMarkers) {
     EXPECT_EQ(controlPathFromMarker("/other/t.tcf", "/data/A.TWL"), "/other/t.tcf");
     // Markers written by older stations hold the DOS name itself.
     EXPECT_EQ(controlPathFromMarker("c:\\tarnwell.tcf", "/data/A.TWL"), "/data/tarnwell.tcf");
+}
+
+// Data file names take the same mapping as the control file: a drive letter is
+// its folder (or the current one), backslashes are separators.
+TEST(ShareNames, DataFileNamesAreMappedToo) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string out;
+    ASSERT_TRUE(twl::fullPathOf("c:\\sub\\DATA", &out).ok());
+    EXPECT_EQ(out, std::string(cwd) + "/sub/DATA.TWL");
+    HostWithDrives drives;
+    ASSERT_TRUE(twl::fullPathOf("D:\\CLIENT", &out).ok());
+    EXPECT_EQ(out, "/mnt/share/CLIENT.TWL");
 }

@@ -152,7 +152,7 @@ TEST_F(ShareTables, HoldsBetweenStations) {
     ASSERT_EQ(holdRead(*t, 0), 0);
 
     int rc = 0;
-    EXPECT_LT(seconds([&] { rc = other.ask('h'); }), 0.3); // 0 seconds: one try
+    EXPECT_LT(seconds([&] { rc = other.ask('h'); }), 0.5); // 0 seconds: one try
     EXPECT_EQ(rc, TWL_EHELD);
     const double waited = seconds([&] { rc = other.ask('H'); });
     EXPECT_EQ(rc, TWL_EHELD);

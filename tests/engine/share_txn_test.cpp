@@ -230,7 +230,9 @@ TEST_F(ShareTxn, NoLostUpdateAcrossEightStations) {
         pids.push_back(station([&, s] {
             std::mt19937 rng(s);
             Opened a, b;
-            if (!a.open(a_) || !b.open(b_)) return 2;
+            Status so = a.open(a_);
+            if (so) so = b.open(b_);
+            if (!so) return 20 + so.code % 100; // the open's error, for the report
             int done = 0, tries = 0;
             while (done < kCycles) {
                 if (++tries > kCycles * 200) return 3;

@@ -2,11 +2,13 @@
 #include "runtime/testing/window_test.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidget>
 
 using namespace vel;
@@ -99,6 +101,13 @@ const WindowDesc choices{.title = "Choices",
                               .low = 1,
                               .high = 8640000,
                               .step = 60000},
+                             {.number = 9,
+                              .kind = ControlKind::DropList,
+                              .at = {110, 96, 40, 60},
+                              .picture = "@T1B",
+                              .use = Binding(&startTime),
+                              .format = "30L~hh:mm~@s5@",
+                              .items = "00:30|01:00|01:30"},
                          }};
 
 } // namespace
@@ -156,6 +165,14 @@ TEST_F(WindowTest, SpinBoxStepsAndReadsThroughItsTimePicture) {
     EXPECT_EQ(h.text(8), "08:10AM");
     h.type(8, "2:30pm");
     EXPECT_EQ(startTime, 14 * 360000 + 30 * 6000 + 1);
+    h.choose(9, "01:30"); // a duration list under its "hh:mm" caption
+    EXPECT_EQ(startTime, 90 * 6000 + 1);
+    auto* combo = qobject_cast<QComboBox*>(h.w()->widget(9));
+    ASSERT_NE(combo, nullptr);
+    auto* tree = qobject_cast<QTreeView*>(combo->view());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(combo->model()->headerData(0, Qt::Horizontal).toString(), "hh:mm");
+    h.type(8, "2:30pm");
     h.type(8, ""); // blank is 0: below the range, refused
     EXPECT_EQ(h.text(8), "02:30PM");
     EXPECT_EQ(startTime, 14 * 360000 + 30 * 6000 + 1);
@@ -455,6 +472,28 @@ TEST(ListFormat, ParsesWidthsAlignmentHeadingsAndPictures) {
         EXPECT_EQ(cols[0].width, c.width0) << c.format;
         EXPECT_EQ(cols[0].heading, c.heading0) << c.format;
         EXPECT_EQ(cols[0].picture, c.picture0) << c.format;
+    }
+}
+
+namespace {
+const WindowDesc narrowWindow{.title = "Narrow",
+                              .at = {-1, -1, 120, 40},
+                              .controls = {{.number = 1,
+                                            .kind = ControlKind::Prompt,
+                                            .at = {2, 2, 20, 10},
+                                            .text = "Flag Weekends as Conflicts"},
+                                           {.number = 2,
+                                            .kind = ControlKind::Check,
+                                            .at = {2, 14, 20, 10},
+                                            .text = "Flag Weekends as Conflicts"}}};
+} // namespace
+
+TEST_F(WindowTest, CaptionsGrowToTheirTextInsteadOfClipping) {
+    begin(narrowWindow);
+    h.open(RECORDER);
+    for (int n : {1, 2}) {
+        QWidget* c = h.w()->widget(n);
+        EXPECT_GE(c->width(), c->sizeHint().width()) << n;
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace vel::detail {
 
 Control::~Control() {
@@ -47,8 +49,12 @@ void Control::place() {
     if (!widget || !win.du) return;
     const DialogUnits& du = win.unitsFor(desc.parent);
     QSize natural = widget->sizeHint();
-    const int w = desc.at.w ? du.x(desc.at.w) : natural.width();
+    int w = desc.at.w ? du.x(desc.at.w) : natural.width();
     const int h = desc.at.h ? du.y(desc.at.h) : natural.height();
+    // A caption never clips: a prompt, check box or radio grows to its text.
+    if (desc.kind == ControlKind::Prompt || desc.kind == ControlKind::Check ||
+        desc.kind == ControlKind::Radio)
+        w = std::max(w, natural.width());
     widget->setGeometry(du.x(desc.at.x), du.y(desc.at.y), w, h);
 }
 

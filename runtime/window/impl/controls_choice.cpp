@@ -6,7 +6,10 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTreeView>
 
 namespace vel::detail {
 namespace {
@@ -122,8 +125,21 @@ public:
                 postAccepted();
             });
         }
-        // Rows of the drop-down follow the control's width at least.
-        combo->view()->setMinimumWidth(1);
+        // A FORMAT gives the dropped list its column: width and caption ("hh:mm").
+        if (!desc.format.isEmpty()) {
+            const auto cols = parseListFormat(desc.format);
+            auto* tree = new QTreeView;
+            tree->setRootIsDecorated(false);
+            tree->setUniformRowHeights(true);
+            tree->setItemsExpandable(false);
+            combo->setView(tree);
+            if (!cols.empty()) {
+                if (auto* model = qobject_cast<QStandardItemModel*>(combo->model()))
+                    model->setHorizontalHeaderLabels({cols[0].heading});
+                tree->header()->setVisible(!cols[0].heading.isEmpty());
+                if (win.du && cols[0].width) tree->setMinimumWidth(win.du->x(cols[0].width));
+            }
+        }
         place();
         if (desc.at.h && win.du) {
             // The height in a description counts the dropped list; the closed box is one line.
