@@ -240,13 +240,6 @@ Status EngineFile::beginAccess() {
         if (opt_.policy) opt_.policy->endAccess(*this);
         return st;
     }
-    if (haveHeader_ && !h.pending() && h.changeCounter <= committed_.changeCounter &&
-        h.committedEnd() <= committed_.committedEnd()) {
-        // Nothing committed since: the cache stands, and the size was checked
-        // when this header was first read.
-        pendingCopies_.clear(); // a commit read through its copies is home now
-        return {};
-    }
     if (!empty && !h.pending()) {
         // Every committed slot was written before the header named it.
         uint64_t size = 0;
@@ -259,7 +252,7 @@ Status EngineFile::beginAccess() {
         return st;
     }
     if (haveHeader_ && !h.pending() && h.changeCounter <= committed_.changeCounter) {
-        pendingCopies_.clear();
+        pendingCopies_.clear(); // a commit read through its copies is home now
         return {};
     }
     // Another station committed (or this is the first access): start afresh.
