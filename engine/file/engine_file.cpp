@@ -582,34 +582,36 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
     entries.reserve(h.count);
     uint32_t estimate = kPageHead;
     bool ordered = true;
-    const bool walked = walkEntries(area, h.count, [&](size_t shared, ByteSpan own, uint16_t keyLen) {
-        const size_t total = shared + own.size();
-        if (total > 0xFFFF || keyLen > total || (shared && entries.empty()) ||
-            used + total > bound) {
-            ordered = false;
-            return;
-        }
-        const uint32_t i = uint32_t(entries.size());
-        const uint32_t child = h.children ? getLe32(h.children + 4 * i) : 0;
-        const size_t off = used;
-        used += total;
-        if (shared) std::memcpy(flat + off, flat + entries.back().off, shared);
-        if (!own.empty()) std::memcpy(flat + off + shared, own.data(), own.size());
-        const FlatEntry e{uint32_t(off), keyLen, uint16_t(total), child};
-        if (!entries.empty()) {
-            // Both share their first `shared` bytes: the next byte decides, when
-            // it differs inside both keys; else compare in full.
-            const FlatEntry& p = entries.back();
-            const uint8_t* pb = flat + p.off;
-            const uint8_t* nb = flat + off;
-            if (shared < p.keyLen && shared < keyLen && pb[shared] != nb[shared])
-                ordered &= pb[shared] < nb[shared];
-            else
-                ordered &= compareKeys(p.key(flat), e.key(flat)) < 0;
-        }
-        estimate += uint32_t(total) + 5 + (h.level > 0 ? 4 : 0);
-        entries.push_back(e);
-    });
+    const bool walked =
+        walkEntries(area, h.count, [&](size_t shared, ByteSpan own, uint16_t keyLen) {
+            if (!ordered) return; // the page is refused: build nothing more
+            const size_t total = shared + own.size();
+            if (total > 0xFFFF || keyLen > total || (shared && entries.empty()) ||
+                used + total > bound) {
+                ordered = false;
+                return;
+            }
+            const uint32_t i = uint32_t(entries.size());
+            const uint32_t child = h.children ? getLe32(h.children + 4 * i) : 0;
+            const size_t off = used;
+            used += total;
+            if (shared) std::memcpy(flat + off, flat + entries.back().off, shared);
+            if (!own.empty()) std::memcpy(flat + off + shared, own.data(), own.size());
+            const FlatEntry e{uint32_t(off), keyLen, uint16_t(total), child};
+            if (!entries.empty()) {
+                // Both share their first `shared` bytes: the next byte decides, when
+                // it differs inside both keys; else compare in full.
+                const FlatEntry& p = entries.back();
+                const uint8_t* pb = flat + p.off;
+                const uint8_t* nb = flat + off;
+                if (shared < p.keyLen && shared < keyLen && pb[shared] != nb[shared])
+                    ordered &= pb[shared] < nb[shared];
+                else
+                    ordered &= compareKeys(p.key(flat), e.key(flat)) < 0;
+            }
+            estimate += uint32_t(total) + 5 + (h.level > 0 ? 4 : 0);
+            entries.push_back(e);
+        });
     if (!walked || !ordered) internalError(__LINE__);
     page->address = int32_t(address);
     page->file = this;

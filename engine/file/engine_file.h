@@ -279,7 +279,7 @@ public:
     PageRef loadPageFlat(uint32_t address, uint8_t expectLevel);
     // Gives a flat page its entry tree (cursors and changes need one).
     void makeTree(Page* p);
-    PageRef newPage(uint8_t level);                          // temporary negative address, dirty
+    PageRef newPage(uint8_t level); // temporary negative address, dirty
     // Before any change of p's entries: dirty it and record it for the savepoint.
     void touch(Page* p);
     // Drop an emptied page (its slot is freed at the next commit); `p` is reset.
