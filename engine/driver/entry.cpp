@@ -217,8 +217,10 @@ Status run(Call& c, uint16_t op) {
         c.result = int32_t(h.currentRecNo);
         return {};
     case TWL_EndStream:
-    case TWL_BeginStream:
         return {}; // the state bit is the whole of it here
+    case TWL_BeginStream:
+        h.lostSeen = h.file->lostCommits(); // earlier losses were not this stream's
+        return {};
     case TWL_Put:
         return recordPut(h);
     case TWL_PutRecordNumber:
@@ -357,6 +359,15 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
         fb->handle = h;
     }
     Call c{fb, h, *rule, args, {nullptr, nullptr}, {}, {0, 0, 0, 0}, 0, false};
+    // A commit that failed since this streaming table last heard of one took
+    // its streamed changes along: its next operation says so, once. EndStream
+    // and Close still do their work (the program must be able to get out).
+    Status lost;
+    if ((h->state & ST_STREAM) && h->file && h->file->lostCommits() != h->lostSeen) {
+        lost = h->file->lostError();
+        h->lostSeen = h->file->lostCommits();
+        if (op != TWL_EndStream && op != TWL_Close) return fail(lost.code, fb);
+    }
     const int check = checkState(*rule, op, h->state);
     if (check == -1) {
         hs.setError(hs.ctx, 0, fb);
@@ -391,7 +402,11 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
             // Out of memory halfway: nothing of the operation may stay. Without
             // a savepoint (stream mode, a transaction) the changes not yet
             // committed go with it.
-            if (h->file && !saved) h->file->discardChanges();
+            if (h->file && !saved) {
+                h->file->discardChanges();
+                h->file->noteLostChanges(TWL_ENOMEM); // other streams lost theirs too
+                if (h->state & ST_STREAM) h->lostSeen = h->file->lostCommits();
+            }
             s = TWL_ENOMEM;
         }
     }
@@ -422,7 +437,12 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
     // transaction holds the file; the commit's error becomes the operation's.
     if (h->file && !(h->state & ST_TRANS) && !share::coveredByTransaction(h->file) &&
         (!(h->state & ST_STREAM) || h->file->dirtyPages() >= kStreamPages))
-        if (Status cs = h->file->commit(); s && !cs) s = cs;
+        if (Status cs = h->file->commit(); s && !cs) {
+            s = cs;
+            // Reported here: a streaming table that triggered it hears it once.
+            if (h->state & ST_STREAM) h->lostSeen = h->file->lostCommits();
+        }
+    if (s && !lost) s = lost;
     if (rule->result == RES_TEXT && textOut) *textOut = {g_text.data(), uint32_t(g_text.size())};
     const uint16_t post = h->postActions;
     if ((post & POST_NOTIFY) && s) notify(TWL_NOTE_AFTER, fb, op);

@@ -137,6 +137,9 @@ struct TableHandle {
     std::vector<uint8_t> lastRead; // the record as last read (application form)
     std::vector<uint8_t> scratch;
     StoreFile* file = nullptr;
+    // In stream mode: the file's count of lost commits already reported to
+    // this table (StoreFile::lostCommits).
+    uint32_t lostSeen = 0;
     std::unique_ptr<InsertHint> addHint; // on the table's last data record (Add)
     bool oem() const { return attributes & TWL_ATTR_OEM; }
 };

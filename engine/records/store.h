@@ -117,6 +117,20 @@ public:
     // Before the first page access of an operation (reads the header again
     // when another station may have changed the file). 0, 36 or 5.
     virtual Status beginAccess() { return {}; }
+
+    // Commits that failed and dropped uncommitted changes, and the error of the
+    // last one. A table in stream mode compares the count with the one it last
+    // saw: its streamed changes may have been among those lost.
+    uint32_t lostCommits() const { return lostCommits_; }
+    Status lostError() const { return lostError_; }
+    void noteLostChanges(Status s) {
+        ++lostCommits_;
+        lostError_ = s;
+    }
+
+private:
+    uint32_t lostCommits_ = 0;
+    Status lostError_;
 };
 
 // Opens (or shares) the physical file `path`. `mode` is the access mode with the

@@ -54,7 +54,7 @@ public:
     uint32_t lastIssued() const override { return f_->lastNumber(); }
     void setLastIssued(uint32_t) override {}
     uint32_t dirtyPages() const override { return f_->dirtyPages(); }
-    Status commit() override { return f_->endAccess(); }
+    Status commit() override { return endAccess(); }
     void beginSavepoint() override {
         f_->ensureAccess();
         f_->beginSavepoint();
@@ -68,7 +68,7 @@ public:
         return f_->switchToWriter();
     }
     Status trimToCommittedEnd() override {
-        if (Status s = f_->endAccess(); !s) return s;
+        if (Status s = endAccess(); !s) return s;
         if (Status s = f_->beginAccess(); !s) return s;
         return f_->trimToCommittedEnd();
     }
@@ -95,6 +95,14 @@ public:
     int uses = 1;
 
 private:
+    // Ends access (committing what is dirty); a failed commit of changes is
+    // noted for the tables that stream into this file.
+    Status endAccess() {
+        const bool changed = f_->dirty();
+        const Status s = f_->endAccess();
+        if (!s && changed) noteLostChanges(s);
+        return s;
+    }
     bool seek(Seek how, std::string_view key, Entry* out) {
         // Reading on from an entry found before steps to its neighbour, in its
         // page while that is cached, instead of searching from the root. Two

@@ -372,6 +372,22 @@ void Harness::closeBox() {
     settle();
 }
 
+void Harness::resizeBy(int dx, int dy) {
+    Window* win = w();
+    if (!win || !win->widget()) return fail("no window is open");
+    if (blocked(win)) return fail("the window takes no input: a modal window is open");
+    QWidget* top = win->widget();
+    if (top->minimumSize() == top->maximumSize()) return fail("the window cannot be resized");
+    top->resize(top->size() + QSize(dx, dy));
+    settle();
+}
+
+QRect Harness::geometry(int control) const {
+    Window* win = w();
+    QWidget* c = win ? win->widget(control) : nullptr;
+    return c ? c->geometry() : QRect();
+}
+
 QString Harness::text(int control) const {
     Window* win = w();
     return win ? win->text(control) : QString();

@@ -18,6 +18,7 @@
 #include "runtime/window/procedure.h"
 #include "runtime/window/window.h"
 
+#include <QRect>
 #include <QStringList>
 #include <deque>
 #include <functional>
@@ -64,6 +65,7 @@ public:
     void wheel(int control, int notches);          // positive: away from the user (up)
     void dragThumb(int control, int position);     // PageList thumb released at position
     void closeBox();                               // the target window's close box
+    void resizeBy(int dx, int dy); // drag the target window's corner by so many pixels
     void focus(int control);
 
     // ---- reading back -------------------------------------------------------------------
@@ -73,7 +75,8 @@ public:
     int rows(int control) const;
     QString cell(int control, int row, int column = 1) const;
     int choice(int control) const;
-    int focused() const; // control of the target window that has the focus, 0 none
+    QRect geometry(int control) const; // the control's widget in the window's client area
+    int focused() const;               // control of the target window that has the focus, 0 none
     QString status(int zone) const;
     QString title() const;
     int beeps() const; // beeps since the harness began

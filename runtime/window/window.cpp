@@ -383,6 +383,8 @@ QString eventName(EventCode code) {
         return "Rejected";
     case EventCode::AlertKey:
         return "AlertKey";
+    case EventCode::RowsVisibleChanged:
+        return "RowsVisibleChanged";
     case EventCode::Posted:
         break;
     }

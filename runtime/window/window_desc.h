@@ -10,7 +10,7 @@ namespace vel {
 
 namespace WindowFlag {
 enum : unsigned {
-    Resizable = 1u << 0,  // the user may resize (controls keep their positions)
+    Resizable = 1u << 0,  // the user may resize; lists grow, edge controls follow
     EnterIsTab = 1u << 1, // Enter completes a field and moves to the next control
     Scrollable = 1u << 2, // contents (growing with run-time controls) scroll in the window
     NoCloseBox = 1u << 3,

@@ -207,3 +207,18 @@ TEST_F(ClientWindows, YesOnCancelSavesLikeOk) {
     EXPECT_EQ(form(), nullptr);
     EXPECT_EQ(clients(), (Strings{"Alpine"}));
 }
+
+// A taller list window shows more clients: the page is filled for the rows
+// that now fit, from the same first row.
+TEST_F(ClientWindows, ResizedListFillsTheRowsThatFit) {
+    for (int i = 0; i < 60; ++i)
+        client(("Client " + std::to_string(100 + i)).c_str());
+    h.open(BROWSECLIENT);
+    const int before = h.rows(LIST);
+    ASSERT_GT(before, 0);
+    ASSERT_LT(before, 60);
+    h.resizeBy(0, 200);
+    h.settle();
+    EXPECT_GT(h.rows(LIST), before);
+    EXPECT_EQ(h.cell(LIST, 1), "Client 100");
+}

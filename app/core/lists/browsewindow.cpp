@@ -276,6 +276,13 @@ QCoro::Task<> runBrowse(const BrowseSpec* specPtr) {
             case EventCode::ScrollDrag:
                 rc = b.page.thumbTo(e.value), move = true;
                 break;
+            case EventCode::RowsVisibleChanged:
+                // The window was resized: the page holds as many rows as now fit.
+                if (e.control == spec.list) {
+                    b.page.setRows(std::max(1, e.value));
+                    co_await b.moved(b.page.refresh());
+                }
+                break;
             case EventCode::NewSelection:
                 if (e.control == spec.list) {
                     b.page.select(e.value > 0 ? e.value : w.choice(spec.list));

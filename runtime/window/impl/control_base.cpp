@@ -45,8 +45,8 @@ void Control::setEnabledState(bool enabled) {
     if (widget) widget->setEnabled(enabled);
 }
 
-void Control::place() {
-    if (!widget || !win.du) return;
+QRect Control::describedRect() const {
+    if (!widget || !win.du) return {};
     const DialogUnits& du = win.unitsFor(desc.parent);
     QSize natural = widget->sizeHint();
     int w = desc.at.w ? du.x(desc.at.w) : natural.width();
@@ -55,7 +55,17 @@ void Control::place() {
     if (desc.kind == ControlKind::Prompt || desc.kind == ControlKind::Check ||
         desc.kind == ControlKind::Radio)
         w = std::max(w, natural.width());
-    widget->setGeometry(du.x(desc.at.x), du.y(desc.at.y), w, h);
+    return QRect(du.x(desc.at.x), du.y(desc.at.y), w, h);
+}
+
+bool Control::stretches() const {
+    return desc.kind == ControlKind::List || desc.kind == ControlKind::PageList ||
+           desc.kind == ControlKind::Text;
+}
+
+void Control::place() {
+    if (!widget || !win.du) return;
+    widget->setGeometry(win.anchored(*this, describedRect()));
 }
 
 void Control::applyColors() {

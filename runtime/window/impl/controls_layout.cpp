@@ -173,7 +173,7 @@ public:
             int x = win.du->x(a.x), y = win.du->y(a.y);
             if (a.w < 0) x -= w - 1;
             if (a.h < 0) y -= h - 1;
-            widget->setGeometry(x, y, w, h);
+            widget->setGeometry(win.anchored(*this, QRect(x, y, w, h)));
             return;
         }
         Control::place();

@@ -1,7 +1,7 @@
 // Lists with FORMAT columns, and page-loaded lists whose scrolling the program does.
 #include "runtime/window/impl/controls_p.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -14,15 +14,41 @@
 namespace vel::detail {
 namespace {
 
-// Draws the right border a FORMAT column asks for with '|'.
-class BorderDelegate : public QStyledItemDelegate {
+// Draws what a FORMAT column asks for beyond the text: the indent (left-aligned text starts
+// that far in, right-aligned text ends that far from the right) and the right border ('|').
+class ColumnDelegate : public QStyledItemDelegate {
 public:
-    BorderDelegate(const std::vector<ListColumn>* cols, QObject* parent)
-        : QStyledItemDelegate(parent), cols_(cols) {}
+    ColumnDelegate(const std::vector<ListColumn>* cols, const DialogUnits* du, QObject* parent)
+        : QStyledItemDelegate(parent), cols_(cols), du_(du) {}
     void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
-        QStyledItemDelegate::paint(p, o, i);
         const size_t c = size_t(i.column());
-        if (c < cols_->size() && (*cols_)[c].rightBorder) {
+        const ListColumn* col = c < cols_->size() ? &(*cols_)[c] : nullptr;
+        const int indent = col && du_ ? du_->x(col->indent) : 0;
+        const Qt::Alignment h = col ? (col->align & Qt::AlignHorizontal_Mask) : Qt::AlignLeft;
+        if (indent <= 0 || h == Qt::AlignHCenter) {
+            QStyledItemDelegate::paint(p, o, i);
+        } else {
+            // The cell's background and selection over its whole width, the text indented.
+            QStyleOptionViewItem opt = o;
+            initStyleOption(&opt, i);
+            const QString text = opt.text;
+            opt.text.clear();
+            QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
+            p->save();
+            p->setFont(opt.font);
+            const QRect r = textRect(opt, style, indent, h);
+            const bool selected = opt.state & QStyle::State_Selected;
+            const QPalette::ColorGroup cg =
+                !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                     : QPalette::Inactive;
+            p->setPen(opt.palette.color(cg, selected ? QPalette::HighlightedText : QPalette::Text));
+            p->drawText(r, int(h | Qt::AlignVCenter),
+                        opt.fontMetrics.elidedText(text, opt.textElideMode, r.width()));
+            p->restore();
+        }
+        if (col && col->rightBorder) {
             p->save();
             p->setPen(o.palette.color(QPalette::Mid));
             p->drawLine(o.rect.topRight(), o.rect.bottomRight());
@@ -31,7 +57,18 @@ public:
     }
 
 private:
+    static QRect textRect(const QStyleOptionViewItem& o, QStyle* style, int indent,
+                          Qt::Alignment h) {
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, o.widget) + 1;
+        QRect r = o.rect.adjusted(margin, 0, -margin, 0);
+        if (h == Qt::AlignLeft)
+            r.setLeft(std::min(r.right(), r.left() + indent));
+        else
+            r.setRight(std::max(r.left(), r.right() - indent));
+        return r;
+    }
     const std::vector<ListColumn>* cols_;
+    const DialogUnits* du_;
 };
 
 class ListControl : public Control {
@@ -72,7 +109,7 @@ public:
             cols.push_back(
                 ListColumn{desc.at.w, Qt::AlignLeft, 0, {}, Qt::AlignLeft, desc.picture, false});
         tree->setColumnCount(int(cols.size()));
-        tree->setItemDelegate(new BorderDelegate(&cols, tree));
+        tree->setItemDelegate(new ColumnDelegate(&cols, win.du ? &*win.du : nullptr, tree));
         QStringList headings;
         bool anyHeading = false;
         for (const ListColumn& c : cols) {
@@ -271,7 +308,7 @@ public:
     }
     int rowsVisible() const override {
         if (!win.du) return 0;
-        int h = win.du->y(desc.at.h) - 2 * tree->frameWidth();
+        int h = frame->height() - 2 * tree->frameWidth();
         if (!tree->header()->isHidden()) h -= tree->header()->sizeHint().height();
         if (desc.flags & ControlFlag::HScroll)
             h -= tree->horizontalScrollBar()->sizeHint().height();

@@ -188,6 +188,8 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
             canvas->setFixedSize(size);
         top->setCentralWidget(canvas);
     }
+    if ((desc.flags & WindowFlag::Resizable) && !(desc.flags & WindowFlag::Scrollable))
+        canvas->installEventFilter(this);
 
     std::vector<int> zonesWanted = desc.statusZones;
     if (zonesWanted.empty() && !desc.status.isEmpty()) zonesWanted.push_back(-1);
@@ -325,9 +327,60 @@ void WindowImpl::post(const QueuedEvent& in) {
         if (closeDownPosted) return;
         closeDownPosted = true;
     }
+    if (code == EventCode::RowsVisibleChanged) {
+        // A drag of the window's edge: only the last row count matters.
+        for (QueuedEvent& q : queue)
+            if (q.event.code == code && q.event.control == e.event.control) {
+                q.event.value = e.event.value;
+                return;
+            }
+    }
     if (!e.event.key) e.event.key = lastKey();
     queue.push_back(std::move(e));
     scheduleResume();
+}
+
+// Anchoring in a window the user has made larger than described: lists and multi-line
+// text take the extra room; what lies at the right or bottom (a button column, the buttons
+// under a list) keeps its distance to that edge; the rest stays where it was described.
+QRect WindowImpl::anchored(const Control& c, QRect r) const {
+    if (!canvas || !du || !c.widget || c.widget->parentWidget() != canvas ||
+        !(desc.flags & WindowFlag::Resizable) || (desc.flags & WindowFlag::Scrollable))
+        return r;
+    const QSize base = du->size(desc.at.w, desc.at.h);
+    const int dx = std::max(0, canvas->width() - base.width());
+    const int dy = std::max(0, canvas->height() - base.height());
+    if (!dx && !dy) return r;
+    if (c.stretches()) return r.adjusted(0, 0, dx, dy);
+    const int w = base.width(), h = base.height();
+    // A control spanning the window (a group frame, a rule) has nothing to keep a distance to.
+    bool right = r.right() >= w * 2 / 3 && r.left() >= w / 3;
+    bool down = r.bottom() >= h * 2 / 3 && r.top() >= h / 3;
+    // Beside or under a growing list: move out of its way.
+    for (const auto& [n, o] : controls) {
+        if (!o->stretches() || !o->widget || o->widget->parentWidget() != canvas) continue;
+        const QRect l = o->describedRect();
+        if (r.left() > l.right() && r.top() <= l.bottom() && r.bottom() >= l.top()) right = true;
+        if (r.top() > l.bottom() && r.left() <= l.right() && r.right() >= l.left()) down = true;
+    }
+    return r.translated(right ? dx : 0, down ? dy : 0);
+}
+
+void WindowImpl::relayout() {
+    std::map<int, int> fitted; // page lists: rows that fitted before
+    for (auto& [n, c] : controls)
+        if (c->desc.kind == ControlKind::PageList) fitted[n] = c->rowsVisible();
+    for (auto& [n, c] : controls)
+        c->place();
+    if (!shown) return;
+    for (auto [n, rows] : fitted)
+        if (Control* c = control(n); c && c->rowsVisible() != rows)
+            post({{EventCode::RowsVisibleChanged, n, 0, c->rowsVisible()}, std::nullopt});
+}
+
+bool WindowImpl::eventFilter(QObject* o, QEvent* e) {
+    if (o == canvas && e->type() == QEvent::Resize && !tearingDown) relayout();
+    return QObject::eventFilter(o, e);
 }
 
 void WindowImpl::scheduleResume() {

@@ -43,7 +43,9 @@ public:
     virtual void setEnabledState(bool enabled);
     virtual int choice() const { return 0; }
     virtual void selectRow(int /*row*/) {}
-    virtual void place(); // geometry from desc.at
+    virtual void place();        // geometry from desc.at, anchored in a resized window
+    QRect describedRect() const; // desc.at in pixels, as the window was described
+    bool stretches() const;      // lists and multi-line text grow with a resizable window
     virtual void applyColors();
     virtual void applyFont();
     virtual QWidget* focusWidget() const { return widget; }
@@ -155,6 +157,10 @@ public:
     QToolBar* toolbarOf(int parent);
     QWidget* toolbarCanvas(int parent);
     const DialogUnits& unitsFor(int parent) const; // a toolbar's own font measures its buttons
+    // Where a control's described rectangle goes once the user has resized the window.
+    QRect anchored(const Control& c, QRect r) const;
+    void relayout(); // the canvas changed size: place every control again
+    bool eventFilter(QObject* o, QEvent* e) override;
     void widgetsGone();
 
     static std::vector<WindowImpl*>& registry();
