@@ -55,24 +55,6 @@ int syncFolder(const std::string& path) {
     return rc;
 }
 
-Status fromErrno(int e) {
-    switch (e) {
-    case 0:
-        return {};
-    case ENOENT:
-        return TWL_ENOTFOUND;
-    case ENOTDIR:
-        return TWL_EPATH;
-    case EMFILE:
-    case ENFILE:
-        return TWL_ETOOMANY;
-    case ENOMEM:
-        return TWL_ENOMEM;
-    default:
-        return TWL_EACCESS;
-    }
-}
-
 struct Fd {
     int fd = -1;
     ~Fd() {
@@ -90,7 +72,7 @@ bool openElsewhere(int fd) {
 Status copyWholeFile(const std::string& from, const std::string& to) {
     Fd src;
     src.fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (src.fd < 0) return fromErrno(errno);
+    if (src.fd < 0) return statusFromErrno(errno);
     share::OfdLocker srcLocker(src.fd);
     share::FileSharing reading;
     if (Status s = reading.open(&srcLocker, share::parseAccessMode(0x40), 0); !s) return s;
@@ -103,14 +85,14 @@ Status copyWholeFile(const std::string& from, const std::string& to) {
     std::string tmp = to + ".cpyXXXXXX";
     Fd out;
     out.fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (out.fd < 0) return fromErrno(errno);
+    if (out.fd < 0) return statusFromErrno(errno);
     std::vector<char> buf(1 << 16);
     Status s;
     for (off_t at = 0;;) {
         const ssize_t n = pread(src.fd, buf.data(), buf.size(), at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            s = fromErrno(errno);
+            s = statusFromErrno(errno);
             break;
         }
         if (n == 0) break;
@@ -128,7 +110,7 @@ Status copyWholeFile(const std::string& from, const std::string& to) {
     }
     if (s && fdatasync(out.fd) != 0) s = TWL_EACCESS;
     fchmod(out.fd, 0644);
-    if (s && rename(tmp.c_str(), to.c_str()) != 0) s = fromErrno(errno);
+    if (s && rename(tmp.c_str(), to.c_str()) != 0) s = statusFromErrno(errno);
     if (!s) unlink(tmp.c_str());
     if (s && syncFolder(to) != 0) s = TWL_EACCESS;
     return s;
@@ -137,14 +119,14 @@ Status copyWholeFile(const std::string& from, const std::string& to) {
 Status moveWholeFile(const std::string& from, const std::string& to) {
     Fd src;
     src.fd = ::open(from.c_str(), O_RDWR | O_CLOEXEC);
-    if (src.fd < 0) return fromErrno(errno);
+    if (src.fd < 0) return statusFromErrno(errno);
     // Held for the move: nobody opens the file meanwhile.
     const int rc = share::ofdLock(src.fd, share::kOpenAny, 1, share::RegionMode::Exclusive);
     if (rc == EAGAIN) return share::kLockBusy;
     const int m = moveNoReplace(from, to);
     if (m == EXDEV) {
         if (Status s = copyWholeFile(from, to); !s) return s;
-        if (unlink(from.c_str()) != 0) return fromErrno(errno);
+        if (unlink(from.c_str()) != 0) return statusFromErrno(errno);
         return syncFolder(from) == 0 ? Status() : Status(TWL_EACCESS);
     }
     return m ? Status(m) : Status();
@@ -316,11 +298,11 @@ int moveNoReplace(const std::string& from, const std::string& to) {
         const int e = errno;
         if (e == EEXIST) return TWL_EACCESS;
         if (e == EXDEV) return EXDEV;
-        if (e != EINVAL && e != ENOSYS) return fromErrno(e).code;
+        if (e != EINVAL && e != ENOSYS) return statusFromErrno(e).code;
         // No RENAME_NOREPLACE here: a hard link also refuses an existing name.
         if (::link(from.c_str(), to.c_str()) != 0)
-            return errno == EEXIST ? TWL_EACCESS : fromErrno(errno).code;
-        if (::unlink(from.c_str()) != 0) return fromErrno(errno).code;
+            return errno == EEXIST ? TWL_EACCESS : statusFromErrno(errno).code;
+        if (::unlink(from.c_str()) != 0) return statusFromErrno(errno).code;
     }
     syncFolder(to);
     if (folderOf(from) != folderOf(to)) syncFolder(from);
@@ -364,7 +346,7 @@ Status removeTable(TableHandle& h) {
              p->locker()->lock(share::kOpenAny, 1, share::RegionMode::Exclusive) != 0)
         s = share::kLockBusy;
     const std::string path = h.fullPath;
-    if (s && ::unlink(path.c_str()) != 0) s = fromErrno(errno);
+    if (s && ::unlink(path.c_str()) != 0) s = statusFromErrno(errno);
     if (s) syncFolder(path);
     tableClose(h);
     return s;

@@ -18,6 +18,9 @@ struct Status {
     constexpr explicit operator bool() const { return ok(); }
 };
 
+// The engine error code for an operating-system error number (errno).
+Status statusFromErrno(int e);
+
 // The host table in force (never null; missing members filled from the default).
 const TwlHost& host();
 

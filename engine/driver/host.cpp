@@ -77,6 +77,27 @@ TwlHost& current() {
 
 const TwlHost& host() { return current(); }
 
+Status statusFromErrno(int e) {
+    switch (e) {
+    case 0:
+        return {};
+    case ENOENT:
+        return TWL_ENOTFOUND;
+    case ENOTDIR:
+        return TWL_EPATH;
+    case ENAMETOOLONG:
+    case EISDIR:
+        return TWL_EBADNAME;
+    case EMFILE:
+    case ENFILE:
+        return TWL_ETOOMANY;
+    case ENOMEM:
+        return TWL_ENOMEM;
+    default:
+        return TWL_EACCESS;
+    }
+}
+
 void internalError(int line) {
     const std::string text = "Internal error : twlbt line " + std::to_string(line);
     host().fatal(host().ctx, TWL_FATAL_INTERNAL, text.c_str());

@@ -16,27 +16,6 @@ std::vector<EngineFile*>& registry() {
     return files;
 }
 
-Status statusOfErrno(int e) {
-    switch (e) {
-    case 0:
-        return {};
-    case ENOENT:
-        return TWL_ENOTFOUND;
-    case ENOTDIR:
-        return TWL_EPATH;
-    case ENAMETOOLONG:
-    case EISDIR:
-        return TWL_EBADNAME;
-    case EMFILE:
-    case ENFILE:
-        return TWL_ETOOMANY;
-    case ENOMEM:
-        return TWL_ENOMEM;
-    default:
-        return TWL_EACCESS;
-    }
-}
-
 uint32_t bucketOf(int32_t address) {
     return (uint32_t(address) & 0xFFFF) % 100;
 }
@@ -88,7 +67,7 @@ Status EngineFile::open(const std::string& path, const OpenOptions& opt, EngineF
     how.write = opt.write;
     how.create = opt.create;
     how.truncate = opt.truncate;
-    if (const int e = openPosixIo(path, how, &io)) return statusOfErrno(e);
+    if (const int e = openPosixIo(path, how, &io)) return statusFromErrno(e);
     return open(std::move(io), opt, out);
 }
 
@@ -114,8 +93,8 @@ Status EngineFile::open(std::unique_ptr<Io> io, const OpenOptions& opt, EngineFi
         }
     }
     if (opt.truncate && opt.write) {
-        if (const int e = io->truncate(0)) return statusOfErrno(e);
-        if (const int e = io->flush()) return statusOfErrno(e);
+        if (const int e = io->truncate(0)) return statusFromErrno(e);
+        if (const int e = io->flush()) return statusFromErrno(e);
     }
     std::unique_ptr<EngineFile> f(new EngineFile(std::move(io), opt));
     registry().push_back(f.get());
