@@ -21,16 +21,7 @@ QCoro::Task<QString> chooseFile(QString title, QString filter, QString directory
     QString chosen;
     if (responder) {
         chosen = responder(title);
-        detail::Trigger turn;
-        detail::addWork(1);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [&turn] {
-                detail::addWork(-1);
-                turn.fire();
-            },
-            Qt::QueuedConnection);
-        co_await turn;
+        co_await detail::NextTurn{};
     } else {
         QPointer<QFileDialog> dialog =
             new QFileDialog(detail::parentForDialogs(), title, directory, filter);

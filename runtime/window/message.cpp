@@ -70,16 +70,7 @@ QCoro::Task<int> Message(QString text, QString title, int icon, int buttons, int
         answer = responder(MessageRecord{text, title, icon, buttons, defaultButton});
         if (!(answer & buttons)) answer = defaultButton;
         // Answered through a queued call, as a real box would be.
-        detail::Trigger turn;
-        detail::addWork(1);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [&turn] {
-                detail::addWork(-1);
-                turn.fire();
-            },
-            Qt::QueuedConnection);
-        co_await turn;
+        co_await detail::NextTurn{};
     } else {
         QPointer<QMessageBox> box = new QMessageBox(detail::parentForDialogs());
         box->setWindowModality(box->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);

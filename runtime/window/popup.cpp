@@ -22,16 +22,7 @@ QCoro::Task<int> Popup(QString items) {
     int chosen = 0;
     if (responder) {
         chosen = responder(items);
-        detail::Trigger turn;
-        detail::addWork(1);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [&turn] {
-                detail::addWork(-1);
-                turn.fire();
-            },
-            Qt::QueuedConnection);
-        co_await turn;
+        co_await detail::NextTurn{};
     } else {
         QPointer<QMenu> menu = new QMenu(detail::parentForDialogs());
         int number = 0;

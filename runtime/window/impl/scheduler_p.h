@@ -12,6 +12,14 @@ void resumeQueued(std::coroutine_handle<> h);
 int pendingWork();
 void addWork(int delta);
 
+// Suspends until a later turn of the event loop: an answer a test responder gave at
+// once reaches the procedure through a queued call, as a real dialog's answer would.
+struct NextTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) { resumeQueued(h); }
+    void await_resume() const noexcept {}
+};
+
 // A one-shot awaitable: the procedure suspends at co_await until fire() (queued resume).
 // Not copyable: the awaiter points at it, so a copy made on the way into co_await cannot
 // swallow the wake-up.
