@@ -36,7 +36,10 @@
 //                                               reports that the lock was dropped]
 //   Reading --toWriter, in txn-->     Writing  [toWriter -> upgrade: the slot is kept
 //                                               until the writer region replaces it]
-//   Idle    --toWriter-->             Idle     [toWriter: the next begin takes the writer]
+//   Idle    --toWriter-->             Idle     [toWriter: the next begin takes the writer;
+//                                               a writing operation outside a
+//                                               transaction does this before its
+//                                               begin: no slot, one header read]
 //   Reading/Writing --end-->          Idle     [end: unlock, back to reader mode]
 //
 // acquireWriter: Exclusive kWriterIntent (wait), Exclusive kTurnstile (wait:

@@ -1,8 +1,10 @@
 // Region locks between stations. Each station opens the file itself (its own
 // open file description), so two descriptors of this process conflict like two
 // processes; one test crosses a real process boundary.
+#include "file/engine_file.h"
 #include "sharing/access.h"
 #include "sharing/holds.h"
+#include "sharing/policy.h"
 #include "sharing/regions.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +121,40 @@ TEST_F(ShareLocks, ReadersShareWritersExclude) {
     EXPECT_EQ(a.sharing.begin().code, kLockBusy);
     b.sharing.end();
     EXPECT_TRUE(a.sharing.begin());
+}
+
+// A writing operation takes the writer region at its begin access: it waits
+// for the readers there, and its switch to writer keeps what it holds.
+TEST_F(ShareLocks, WriteAccessBeginsAsWriter) {
+    SharingPolicy pol(0x42);
+    twl::OpenOptions opt;
+    opt.policy = &pol;
+    twl::EngineFile* f = nullptr;
+    ASSERT_TRUE(twl::EngineFile::open(path_, opt, &f));
+    Station b(path_);
+    ASSERT_TRUE(b.open(0x40));
+
+    ASSERT_TRUE(b.sharing.begin());
+    EXPECT_EQ(f->beginWriteAccess().code, kLockBusy);
+    EXPECT_EQ(pol.sharing().access(), FileSharing::Access::Idle);
+    EXPECT_TRUE(pol.sharing().readerMode()); // a refused begin leaves it reading
+    ASSERT_TRUE(f->beginAccess()); // reads still share
+    EXPECT_EQ(pol.sharing().access(), FileSharing::Access::Reading);
+    ASSERT_TRUE(f->endAccess());
+    b.sharing.end();
+
+    ASSERT_TRUE(f->beginWriteAccess());
+    EXPECT_EQ(pol.sharing().access(), FileSharing::Access::Writing);
+    EXPECT_EQ(b.sharing.begin().code, kLockBusy);
+    ASSERT_TRUE(f->switchToWriter());
+    EXPECT_TRUE(f->accessHeld());
+    EXPECT_EQ(pol.sharing().access(), FileSharing::Access::Writing);
+    ASSERT_TRUE(f->endAccess());
+    EXPECT_EQ(pol.sharing().access(), FileSharing::Access::Idle);
+    EXPECT_TRUE(pol.sharing().readerMode());
+    ASSERT_TRUE(b.sharing.begin());
+    b.sharing.end();
+    ASSERT_TRUE(f->release());
 }
 
 TEST_F(ShareLocks, WriterWaitsForReaderWithoutSpinning) {
