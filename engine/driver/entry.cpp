@@ -376,7 +376,13 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
     Status s = check ? Status(check) : takeArgs(c);
     h->postActions = 0;
     StoreFile* file = h->file;
-    if (file && s) s = file->beginAccess();
+    // A writing operation outside a transaction begins as the file's writer
+    // at once (one lock wait, one header read); a transaction converts the
+    // read lock it keeps instead.
+    const bool writes =
+        file && changesFile(op) && !(h->state & ST_TRANS) && !share::coveredByTransaction(file);
+    auto begin = [&] { return writes ? h->file->beginWriteAccess() : h->file->beginAccess(); };
+    if (file && s) s = begin();
     const bool pending =
         file && ((h->state & (ST_STREAM | ST_TRANS)) || share::coveredByTransaction(file));
     // Outside stream mode and transactions a writing operation runs under a
@@ -392,7 +398,7 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
             if (s.code == TWL_EHELD && h->file)
                 s = share::retryWhileBusy(share::holdTimeLeft(*h), TWL_EHELD,
                     [&]() -> Status {
-                        if (Status b = h->file->beginAccess(); !b) return b;
+                        if (Status b = begin(); !b) return b;
                         return run(c, op);
                     },
                     [&] { if (!pending) h->file->commit(); });

@@ -204,10 +204,10 @@ Status EngineFile::writeHeaderAt0(const FileHeader& h) {
 
 // ---- access ---------------------------------------------------------------------------
 
-Status EngineFile::beginAccess() {
+Status EngineFile::begin(bool writer) {
     if (access_) return {};
     if (opt_.policy) {
-        if (Status st = opt_.policy->beginAccess(*this, opt_.write); !st) return st;
+        if (Status st = opt_.policy->beginAccess(*this, writer); !st) return st;
     }
     access_ = true;
     if (haveHeader_ && !(opt_.policy && opt_.policy->shared())) return {};

@@ -25,7 +25,8 @@
 //     next commit, before placing.
 //
 // Typical use by the table layer, per operation:
-//   beginAccess() [check]; switchToWriter() [check, writing ops];
+//   beginAccess() [check] (beginWriteAccess() for writing ops); switchToWriter()
+//   [check, writing ops];
 //   beginSavepoint(); ... btreeInsert / btreeErase / nextNumber ...;
 //   on failure rollbackSavepoint(), else releaseSavepoint(); endAccess()
 //   [commits; its error becomes the operation's error when that succeeded].
@@ -69,8 +70,9 @@ class Cursor;
 class AccessPolicy {
 public:
     virtual ~AccessPolicy() = default;
-    // Before the first page access of an operation. `writer` asks for the
-    // writer lock, else a reader slot. May wait. 0 or an error code.
+    // Before the first page access of an operation. `writer`: the operation
+    // is going to write (beginWriteAccess), so the writer lock may be taken
+    // at once; else the station's current mode decides. May wait. 0 or an error code.
     virtual Status beginAccess(EngineFile& f, bool writer) = 0;
     // After the operation's commit: release what beginAccess took.
     virtual void endAccess(EngineFile& f) = 0;
@@ -214,7 +216,10 @@ public:
     // Implicit before any page access; explicit calls are fine. Reads the
     // header (again, when shared), drops the cache when another station
     // committed, and recovers an interrupted commit. Errors: 36, 5.
-    Status beginAccess();
+    Status beginAccess() { return begin(false); }
+    // The same for an operation that will write (and call switchToWriter()):
+    // the policy may lock for writing at once. Reader mode ignores it.
+    Status beginWriteAccess() { return begin(opt_.write); }
     // Commits (when dirty) and releases the access lock. Returns the commit's error.
     Status endAccess();
     // Every writing operation first: a file opened read-only or FAILED refuses with 5.
@@ -298,6 +303,7 @@ private:
     friend class Cursor;
     EngineFile(std::unique_ptr<Io> io, const OpenOptions& opt);
     Status openCheck();
+    Status begin(bool writer);
     Status readHeaderAt0(FileHeader* h, bool* empty);
     Status recover();
     Status writeHeaderAt0(const FileHeader& h);

@@ -117,6 +117,9 @@ public:
     // Before the first page access of an operation (reads the header again
     // when another station may have changed the file). 0, 36 or 5.
     virtual Status beginAccess() { return {}; }
+    // The same for an operation that is going to write: a shared file is
+    // locked for writing from the start.
+    virtual Status beginWriteAccess() { return beginAccess(); }
 
     // Commits that failed and dropped uncommitted changes, and the error of the
     // last one. A table in stream mode compares the count with the one it last

@@ -64,7 +64,7 @@ public:
     bool inSavepoint() const override { return f_->inSavepoint(); }
     void discardChanges() override { f_->discardChanges(); }
     Status beginWrite() override {
-        if (Status s = f_->beginAccess(); !s) return s;
+        if (Status s = f_->beginWriteAccess(); !s) return s;
         return f_->switchToWriter();
     }
     Status trimToCommittedEnd() override {
@@ -91,6 +91,7 @@ public:
     }
     const std::string& path() const override { return f_->name(); }
     Status beginAccess() override { return f_->beginAccess(); }
+    Status beginWriteAccess() override { return f_->beginWriteAccess(); }
     EngineFile* engineFile() { return f_; }
     int uses = 1;
 

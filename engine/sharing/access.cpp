@@ -14,6 +14,13 @@ std::atomic<long long> g_accessWaitMs{5000};
 // sets its lock, then tests the other's): retry that briefly before refusing.
 constexpr std::chrono::milliseconds kRegisterRetry{60};
 
+// Access locks are held for one operation and its commit (about a millisecond
+// on a disk): their waits poll finely, so that a released lock does not sit
+// idle while every waiter sleeps.
+Backoff accessBackoff() {
+    return Backoff(accessWait(), std::chrono::microseconds(50), std::chrono::microseconds(1000));
+}
+
 } // namespace
 
 std::chrono::milliseconds accessWait() {
@@ -110,7 +117,7 @@ void FileSharing::close() {
 }
 
 Status FileSharing::wait(uint64_t start, uint64_t len, RegionMode mode) {
-    Backoff backoff(accessWait());
+    Backoff backoff = accessBackoff();
     for (;;) {
         const int rc = locker_->lock(start, len, mode);
         if (rc == 0) return {};
@@ -124,7 +131,7 @@ void FileSharing::unlock(uint64_t start, uint64_t len) {
 }
 
 Status FileSharing::takeSlot() {
-    Backoff backoff(accessWait());
+    Backoff backoff = accessBackoff();
     for (;;) {
         // The turnstile is closed while a writer waits for the slots to empty.
         int rc = locker_->lock(kTurnstile, 1, RegionMode::Shared);
@@ -151,13 +158,36 @@ Status FileSharing::acquireWriter(bool upgrading) {
         const int rc = locker_->lock(kWriterIntent, 1, RegionMode::Exclusive);
         if (rc == EAGAIN) return kLockBusy; // the other upgrader waits for our slot
         if (rc != 0) return TWL_EACCESS;
-    } else if (Status s = wait(kWriterIntent, 1, RegionMode::Exclusive); !s) {
+    } else if (Status s = waitForIntent(); !s) {
         return s;
     }
     Status s = wait(kTurnstile, 1, RegionMode::Exclusive);
     if (s) s = wait(kWriterStart, kWriterLen, RegionMode::Exclusive);
     unlock(kTurnstile, 1);
     unlock(kWriterIntent, 1);
+    return s;
+}
+
+Status FileSharing::waitForIntent() {
+    // Only when nobody waits may a station take the intent at once; else it
+    // queues with the others (a writer coming straight back would otherwise
+    // win every race against the ones asleep, and starve them).
+    const int waiting = locker_->test(kWriterQueue, 1, RegionMode::Exclusive);
+    if (waiting != EAGAIN || accessWait().count() <= 0) {
+        const int rc = locker_->lock(kWriterIntent, 1, RegionMode::Exclusive);
+        if (rc == 0) return {};
+        if (rc != EAGAIN) return TWL_EACCESS;
+    }
+    const bool queued = locker_->lock(kWriterQueue, 1, RegionMode::Shared) == 0;
+    Backoff backoff = accessBackoff();
+    Status s = kLockBusy;
+    while (backoff.next()) {
+        const int rc = locker_->lock(kWriterIntent, 1, RegionMode::Exclusive);
+        if (rc == EAGAIN) continue;
+        s = rc == 0 ? Status() : Status(TWL_EACCESS);
+        break;
+    }
+    if (queued) unlock(kWriterQueue, 1);
     return s;
 }
 

@@ -36,10 +36,14 @@
 //                                               reports that the lock was dropped]
 //   Reading --toWriter, in txn-->     Writing  [toWriter -> upgrade: the slot is kept
 //                                               until the writer region replaces it]
-//   Idle    --toWriter-->             Idle     [toWriter: the next begin takes the writer]
+//   Idle    --toWriter-->             Idle     [toWriter: the next begin takes the writer;
+//                                               a writing operation outside a
+//                                               transaction does this before its
+//                                               begin: no slot, one header read]
 //   Reading/Writing --end-->          Idle     [end: unlock, back to reader mode]
 //
-// acquireWriter: Exclusive kWriterIntent (wait), Exclusive kTurnstile (wait:
+// acquireWriter: Exclusive kWriterIntent (wait; while others wait for it, in
+// line with them: share kWriterQueue and poll, never take it first), Exclusive kTurnstile (wait:
 // readers pass it only briefly; holding it keeps new readers out so that the
 // writer is not starved), Exclusive writer region (wait for the slots to
 // empty), then release turnstile and intent.
@@ -121,6 +125,7 @@ private:
     Status registerMode();
     Status takeSlot();
     Status acquireWriter(bool upgrading);
+    Status waitForIntent();
     Status wait(uint64_t start, uint64_t len, RegionMode mode);
     void unlock(uint64_t start, uint64_t len);
 

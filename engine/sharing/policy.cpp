@@ -80,13 +80,19 @@ Status SharingPolicy::ensureOpen(EngineFile& f) {
     return s;
 }
 
-Status SharingPolicy::beginAccess(EngineFile& f, bool) {
-    // Whether this access reads or writes is the station's mode (a writer
-    // opener starts as a writer, every end of access returns to reading,
-    // switchToWriter leaves it), not the open mode EngineFile passes.
+Status SharingPolicy::beginAccess(EngineFile& f, bool writer) {
+    // Whether this access reads or writes is the station's mode (every end of
+    // access returns to reading, switchToWriter leaves it). `writer` marks an
+    // operation that is going to write: outside a transaction it takes the
+    // writer region at once instead of a slot it would give up again at its
+    // switch. A transaction keeps beginning as a reader: its slot is converted.
     if (Status s = ensureOpen(f); !s) return s;
     if (s_.access() != FileSharing::Access::Idle) return {}; // kept across operations
-    return s_.begin();
+    const bool direct = writer && s_.mode().write && !TransactionList::instance().covers(&f);
+    if (direct) s_.toWriter(false, nullptr); // Idle: the begin below takes the writer
+    const Status s = s_.begin();
+    if (!s && direct) s_.toReader(); // a refused begin leaves the station reading
+    return s;
 }
 
 void SharingPolicy::endAccess(EngineFile& f) {

@@ -41,6 +41,7 @@ constexpr uint64_t kTurnstile = kShareBase + 1;    // readers pass it, a waiting
 constexpr uint64_t kOpenAny = kShareBase + 2;      // every opener shares it; deny-all owns it
 constexpr uint64_t kOpenWrite = kShareBase + 3;    // every opener with write access shares it
 constexpr uint64_t kDenyWrite = kShareBase + 4;    // every deny-write opener shares it
+constexpr uint64_t kWriterQueue = kShareBase + 5;  // shared by stations waiting for kWriterIntent
 
 enum class RegionMode { Unlock, Shared, Exclusive };
 

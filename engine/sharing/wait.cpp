@@ -11,7 +11,7 @@ bool Backoff::next() {
     if (now >= deadline_) return false;
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline_ - now);
     std::this_thread::sleep_for(std::min(step_, left));
-    step_ = std::min(step_ * 2, std::chrono::microseconds(25000));
+    step_ = std::min(step_ * 2, most_);
     return true;
 }
 

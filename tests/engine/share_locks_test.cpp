@@ -1,8 +1,10 @@
 // Region locks between stations. Each station opens the file itself (its own
 // open file description), so two descriptors of this process conflict like two
 // processes; one test crosses a real process boundary.
+#include "file/engine_file.h"
 #include "sharing/access.h"
 #include "sharing/holds.h"
+#include "sharing/policy.h"
 #include "sharing/regions.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +123,40 @@ TEST_F(ShareLocks, ReadersShareWritersExclude) {
     EXPECT_TRUE(a.sharing.begin());
 }
 
+// A writing operation takes the writer region at its begin access: it waits
+// for the readers there, and its switch to writer keeps what it holds.
+TEST_F(ShareLocks, WriteAccessBeginsAsWriter) {
+    SharingPolicy pol(0x42);
+    twl::OpenOptions opt;
+    opt.policy = &pol;
+    twl::EngineFile* f = nullptr;
+    ASSERT_TRUE(twl::EngineFile::open(path_, opt, &f));
+    Station b(path_);
+    ASSERT_TRUE(b.open(0x40));
+
+    ASSERT_TRUE(b.sharing.begin());
+    EXPECT_EQ(f->beginWriteAccess().code, kLockBusy);
+    EXPECT_EQ(pol.sharing().access(), FileSharing::Access::Idle);
+    EXPECT_TRUE(pol.sharing().readerMode()); // a refused begin leaves it reading
+    ASSERT_TRUE(f->beginAccess());           // reads still share
+    EXPECT_EQ(pol.sharing().access(), FileSharing::Access::Reading);
+    ASSERT_TRUE(f->endAccess());
+    b.sharing.end();
+
+    ASSERT_TRUE(f->beginWriteAccess());
+    EXPECT_EQ(pol.sharing().access(), FileSharing::Access::Writing);
+    EXPECT_EQ(b.sharing.begin().code, kLockBusy);
+    ASSERT_TRUE(f->switchToWriter());
+    EXPECT_TRUE(f->accessHeld());
+    EXPECT_EQ(pol.sharing().access(), FileSharing::Access::Writing);
+    ASSERT_TRUE(f->endAccess());
+    EXPECT_EQ(pol.sharing().access(), FileSharing::Access::Idle);
+    EXPECT_TRUE(pol.sharing().readerMode());
+    ASSERT_TRUE(b.sharing.begin());
+    b.sharing.end();
+    ASSERT_TRUE(f->release());
+}
+
 TEST_F(ShareLocks, WriterWaitsForReaderWithoutSpinning) {
     setAccessWait(3000ms);
     Station a(path_), b(path_);
@@ -209,6 +245,37 @@ TEST_F(ShareLocks, WaitingWriterClosesTheTurnstile) {
     tw.join();
     EXPECT_TRUE(writerIn);
     EXPECT_TRUE(r2.sharing.begin());
+}
+
+// A writer that waits behind another waiting writer says so, so that one
+// coming straight back from its own write queues too instead of cutting in.
+TEST_F(ShareLocks, WritersWaitingForTheIntentAnnounceThemselves) {
+    setAccessWait(3000ms);
+    Station w1(path_), w2(path_), w3(path_);
+    ASSERT_TRUE(w1.open(0x42, 1));
+    ASSERT_TRUE(w2.open(0x42, 2));
+    ASSERT_TRUE(w3.open(0x42, 3));
+    ASSERT_TRUE(w1.sharing.toWriter(false, nullptr));
+    ASSERT_TRUE(w1.sharing.begin());
+    std::atomic<int> done{0};
+    auto write = [&](Station& w) {
+        EXPECT_TRUE(w.sharing.toWriter(false, nullptr));
+        EXPECT_TRUE(w.sharing.begin());
+        ++done;
+        w.sharing.end();
+    };
+    std::thread t2([&] { write(w2); });
+    EXPECT_TRUE(heldByOther(path_, kTurnstile, RegionMode::Shared)); // w2 holds the intent
+    std::thread t3([&] { write(w3); });
+    EXPECT_TRUE(heldByOther(path_, kWriterQueue, RegionMode::Exclusive)); // w3 in line
+    EXPECT_EQ(done, 0);
+    w1.sharing.end();
+    write(w1); // straight back: in line with w3
+    t2.join();
+    t3.join();
+    EXPECT_EQ(done, 3);
+    Station probe(path_);
+    EXPECT_EQ(ofdTest(probe.fd(), kWriterQueue, 1, RegionMode::Exclusive), 0);
 }
 
 struct ModeCase {
