@@ -240,6 +240,21 @@ bool btreeInsert(EngineFile& f, ByteSpan key, ByteSpan data, Cursor* hint) {
     return insertAtLevel(f, key, data, 0, 0);
 }
 
+bool btreeUpdate(EngineFile& f, ByteSpan key, ByteSpan data) {
+    if (key.empty()) return false; // the minimum entry stays as it is
+    f.ensureAccess();
+    if (!f.rootPage(false)) return false;
+    PageRef leaf = leafFor(f, key);
+    Node* n = pagetree::find(leaf->root, key);
+    if (!n || n->totalLen - n->keyLen != int(data.size())) return false;
+    f.touch(leaf.get()); // a loaded leaf is a tree already: n stays valid
+    std::copy(data.begin(), data.end(), n->bytes() + n->keyLen);
+    // Cursors on this entry keep a copy of it: bring theirs up to date.
+    for (Cursor* c = leaf->cursors; c; c = c->nextInPage_)
+        if (c->node_ == n) c->reload();
+    return true;
+}
+
 bool btreeErase(EngineFile& f, ByteSpan key) {
     if (key.empty()) return false; // the minimum entry stays
     PageRef root = f.rootPage(false);
@@ -343,6 +358,10 @@ void Cursor::detach() {
     page_ = nullptr;
     node_ = nullptr;
     nextInPage_ = nullptr;
+}
+
+void Cursor::reload() {
+    if (node_) copy_.assign(node_->bytes(), node_->bytes() + node_->totalLen);
 }
 
 void Cursor::attach(Page* p, Node* n) {

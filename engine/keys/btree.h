@@ -65,6 +65,8 @@ public:
     Node* node_ = nullptr;
     Cursor* nextInPage_ = nullptr;
     void detach();
+    // Internal: copies its entry again from its node (after an in-place update).
+    void reload();
 
 private:
     void attach(Page* p, Node* n);
@@ -80,6 +82,10 @@ private:
 // (e.g. a table's last data record); used only when its leaf provably is the
 // right one, else the insert searches from the root.
 bool btreeInsert(EngineFile& f, ByteSpan key, ByteSpan data, Cursor* hint = nullptr);
+// Replaces the data part of the entry with this key part in place. Only for
+// data of the entry's present length (the page's size stays the same); false,
+// changing nothing, when there is no such entry or the length differs.
+bool btreeUpdate(EngineFile& f, ByteSpan key, ByteSpan data);
 // Deletes the leaf entry with this key part; false when there is none.
 // Emptied pages leave the tree; the parents' index entries follow.
 bool btreeErase(EngineFile& f, ByteSpan key);

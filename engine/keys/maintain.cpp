@@ -97,6 +97,8 @@ void writeStats(TableHandle& h, uint8_t subject, const Stats& s) {
     std::string d;
     wrLE(d, s.count);
     wrLE(d, s.mark);
+    // A statistics record keeps its length: its data changes in place.
+    if (h.file->update(k, d)) return;
     h.file->erase(k);
     h.file->insert(k, d);
 }

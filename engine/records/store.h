@@ -49,6 +49,15 @@ public:
         insert(key, data);
         return true;
     }
+    // Replaces the data of an existing entry by data of the same length;
+    // false (nothing changed) when there is no entry or the length differs.
+    virtual bool update(std::string_view key, std::string_view data) {
+        Entry e;
+        if (!exact(key, &e) || e.data().size() != data.size()) return false;
+        erase(key);
+        insert(key, data);
+        return true;
+    }
     // Removes the entry with that key part; false when there is none.
     virtual bool erase(std::string_view key) = 0;
 };

@@ -44,6 +44,9 @@ public:
         if (!btreeInsert(*f_, span(key), span(data))) internalError(__LINE__);
     }
     bool erase(std::string_view key) override { return btreeErase(*f_, span(key)); }
+    bool update(std::string_view key, std::string_view data) override {
+        return btreeUpdate(*f_, span(key), span(data));
+    }
     bool insertIfAbsent(std::string_view key, std::string_view data) override {
         return btreeInsert(*f_, span(key), span(data));
     }
