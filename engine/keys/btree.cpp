@@ -240,18 +240,50 @@ bool btreeInsert(EngineFile& f, ByteSpan key, ByteSpan data, Cursor* hint) {
     return insertAtLevel(f, key, data, 0, 0);
 }
 
-bool btreeUpdate(EngineFile& f, ByteSpan key, ByteSpan data) {
-    if (key.empty()) return false; // the minimum entry stays as it is
+namespace {
+
+// The leaf entry with this key part (never the minimum), or null.
+Node* leafEntry(EngineFile& f, ByteSpan key, PageRef* leaf) {
+    if (key.empty()) return nullptr; // the minimum entry stays as it is
     f.ensureAccess();
-    if (!f.rootPage(false)) return false;
-    PageRef leaf = leafFor(f, key);
-    Node* n = pagetree::find(leaf->root, key);
-    if (!n || n->totalLen - n->keyLen != int(data.size())) return false;
-    f.touch(leaf.get()); // a loaded leaf is a tree already: n stays valid
+    if (!f.rootPage(false)) return nullptr;
+    *leaf = leafFor(f, key);
+    return pagetree::find((*leaf)->root, key);
+}
+
+void replaceData(EngineFile& f, Page* leaf, Node* n, ByteSpan data) {
+    f.touch(leaf); // a loaded leaf is a tree already: n stays valid
     std::copy(data.begin(), data.end(), n->bytes() + n->keyLen);
     // Cursors on this entry keep a copy of it: bring theirs up to date.
     for (Cursor* c = leaf->cursors; c; c = c->nextInPage_)
         if (c->node_ == n) c->reload();
+}
+
+} // namespace
+
+bool btreeUpdate(EngineFile& f, ByteSpan key, ByteSpan data) {
+    PageRef leaf;
+    Node* n = leafEntry(f, key, &leaf);
+    if (!n || n->data().size() != data.size()) return false;
+    replaceData(f, leaf.get(), n, data);
+    return true;
+}
+
+bool btreeEdit(EngineFile& f, ByteSpan key, const std::function<bool(std::span<uint8_t>)>& change) {
+    PageRef leaf;
+    Node* n = leafEntry(f, key, &leaf);
+    if (!n) return false;
+    uint8_t small[32]; // statistics records and the like: no allocation
+    Bytes large;
+    const ByteSpan now = n->data();
+    uint8_t* copy = small;
+    if (now.size() > sizeof small) {
+        large.resize(now.size());
+        copy = large.data();
+    }
+    std::copy(now.begin(), now.end(), copy);
+    if (change(std::span<uint8_t>(copy, now.size())))
+        replaceData(f, leaf.get(), n, ByteSpan(copy, now.size()));
     return true;
 }
 

@@ -22,6 +22,8 @@
 
 #include "file/engine_file.h"
 
+#include <functional>
+
 namespace twl {
 
 enum class Seek {
@@ -86,6 +88,10 @@ bool btreeInsert(EngineFile& f, ByteSpan key, ByteSpan data, Cursor* hint = null
 // data of the entry's present length (the page's size stays the same); false,
 // changing nothing, when there is no such entry or the length differs.
 bool btreeUpdate(EngineFile& f, ByteSpan key, ByteSpan data);
+// Read-modify-write of an entry's data in one search: `change` gets a copy of
+// the data to edit and returns true when it changed it; only then is the page
+// changed. False when there is no entry with this key part.
+bool btreeEdit(EngineFile& f, ByteSpan key, const std::function<bool(std::span<uint8_t>)>& change);
 // Deletes the leaf entry with this key part; false when there is none.
 // Emptied pages leave the tree; the parents' index entries follow.
 bool btreeErase(EngineFile& f, ByteSpan key);

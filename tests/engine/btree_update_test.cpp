@@ -56,5 +56,41 @@ TEST(BtreeUpdate, ReplacesDataOfTheSameLengthOnly) {
     ASSERT_TRUE(f->release().ok());
 }
 
+TEST(BtreeUpdate, EditChangesThePageOnlyWhenTheDataChanged) {
+    auto s = MemStore::make();
+    EngineFile* f = openMem(s);
+    ASSERT_TRUE(btreeInsert(*f, bs("stats"), bs(std::string(8, '\0'))));
+    ASSERT_TRUE(btreeInsert(*f, bs("big"), bs(std::string(300, 'b'))));
+    ASSERT_TRUE(f->commit().ok());
+    Cursor c(*f);
+    ASSERT_TRUE(c.seek(Seek::Exact, bs("stats")));
+
+    EXPECT_TRUE(btreeEdit(*f, bs("stats"), [](std::span<uint8_t> d) {
+        EXPECT_EQ(d.size(), 8u);
+        return false;
+    }));
+    EXPECT_EQ(f->dirtyPages(), 0u);
+    EXPECT_FALSE(btreeEdit(*f, bs("none"), [](std::span<uint8_t>) { return true; }));
+    EXPECT_EQ(f->dirtyPages(), 0u);
+
+    EXPECT_TRUE(btreeEdit(*f, bs("stats"), [](std::span<uint8_t> d) {
+        d[0] = 7;
+        return true;
+    }));
+    EXPECT_TRUE(btreeEdit(*f, bs("big"), [](std::span<uint8_t> d) { // beyond the small buffer
+        d[299] = 'z';
+        return true;
+    }));
+    EXPECT_EQ(f->dirtyPages(), 1u);
+    EXPECT_EQ(c.data()[0], 7);
+    ASSERT_TRUE(f->commit().ok());
+    c.clear();
+    ASSERT_TRUE(f->release().ok());
+    f = openMem(s);
+    EXPECT_EQ(dataOf(*f, "stats"), std::string(1, '\7') + std::string(7, '\0'));
+    EXPECT_EQ(dataOf(*f, "big"), std::string(299, 'b') + "z");
+    ASSERT_TRUE(f->release().ok());
+}
+
 } // namespace
 } // namespace twl::test
