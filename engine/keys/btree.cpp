@@ -107,10 +107,22 @@ void splitPage(EngineFile& f, PageRef page);
 bool insertAtLevel(EngineFile& f, ByteSpan key, ByteSpan data, uint8_t level, uint32_t child);
 
 bool insertInto(EngineFile& f, const PageRef& page, ByteSpan key, ByteSpan data, uint32_t child) {
-    if (pagetree::find(page->root, key)) return false;
-    f.touch(page.get());
-    Node* n = Node::make(key, data, child);
-    if (!pagetree::insert(&page->root, n)) internalError(__LINE__);
+    Node* n;
+    if (f.touched(page.get())) {
+        // Nothing left to record before the change: the insert itself tells
+        // whether the key part is there already, without a search first.
+        n = Node::make(key, data, child);
+        if (!pagetree::insert(&page->root, n)) {
+            Node::destroy(n);
+            return false;
+        }
+        f.touch(page.get());
+    } else {
+        if (pagetree::find(page->root, key)) return false;
+        f.touch(page.get());
+        n = Node::make(key, data, child);
+        if (!pagetree::insert(&page->root, n)) internalError(__LINE__);
+    }
     page->estimate += entryCost(n, page->level);
     if (needsSplit(page.get())) splitPage(f, page);
     return true;

@@ -92,5 +92,27 @@ TEST(BtreeUpdate, EditChangesThePageOnlyWhenTheDataChanged) {
     ASSERT_TRUE(f->release().ok());
 }
 
+TEST(BtreeUpdate, InsertOfAPresentKeyChangesNothingOnCleanOrChangedPages) {
+    auto s = MemStore::make();
+    EngineFile* f = openMem(s);
+    ASSERT_TRUE(btreeInsert(*f, bs("a"), bs("1")));
+    ASSERT_TRUE(f->commit().ok());
+    EXPECT_FALSE(btreeInsert(*f, bs("a"), bs("2"))); // clean page
+    EXPECT_EQ(f->dirtyPages(), 0u);
+    ASSERT_TRUE(btreeInsert(*f, bs("b"), bs("1")));
+    EXPECT_FALSE(btreeInsert(*f, bs("b"), bs("2"))); // changed page
+    f->beginSavepoint();
+    ASSERT_TRUE(btreeInsert(*f, bs("c"), bs("1")));
+    EXPECT_FALSE(btreeInsert(*f, bs("c"), bs("2"))); // changed within the savepoint
+    f->rollbackSavepoint();
+    EXPECT_FALSE(btreeGet(*f, bs("c"), nullptr));
+    EXPECT_EQ(dataOf(*f, "a"), "1");
+    EXPECT_EQ(dataOf(*f, "b"), "1");
+    EXPECT_EQ(btreeCount(*f), 3u);
+    ASSERT_TRUE(f->commit().ok());
+    EXPECT_TRUE(checkFile(*f).ok()) << checkFile(*f).text();
+    ASSERT_TRUE(f->release().ok());
+}
+
 } // namespace
 } // namespace twl::test
