@@ -287,6 +287,11 @@ public:
     PageRef newPage(uint8_t level); // temporary negative address, dirty
     // Before any change of p's entries: dirty it and record it for the savepoint.
     void touch(Page* p);
+    // Whether touch(p) would record nothing more: p is a dirty tree already
+    // recorded for the savepoint (if one is open). Then p may change first.
+    bool touched(const Page* p) const {
+        return p->dirty && !p->isFlat() && (!sp_.active || p->saved || committing_);
+    }
     // Drop an emptied page (its slot is freed at the next commit); `p` is reset.
     void dropEmptied(PageRef& p);
     void setRoot(int32_t address);

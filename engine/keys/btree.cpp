@@ -107,10 +107,22 @@ void splitPage(EngineFile& f, PageRef page);
 bool insertAtLevel(EngineFile& f, ByteSpan key, ByteSpan data, uint8_t level, uint32_t child);
 
 bool insertInto(EngineFile& f, const PageRef& page, ByteSpan key, ByteSpan data, uint32_t child) {
-    if (pagetree::find(page->root, key)) return false;
-    f.touch(page.get());
-    Node* n = Node::make(key, data, child);
-    if (!pagetree::insert(&page->root, n)) internalError(__LINE__);
+    Node* n;
+    if (f.touched(page.get())) {
+        // Nothing left to record before the change: the insert itself tells
+        // whether the key part is there already, without a search first.
+        n = Node::make(key, data, child);
+        if (!pagetree::insert(&page->root, n)) {
+            Node::destroy(n);
+            return false;
+        }
+        f.touch(page.get());
+    } else {
+        if (pagetree::find(page->root, key)) return false;
+        f.touch(page.get());
+        n = Node::make(key, data, child);
+        if (!pagetree::insert(&page->root, n)) internalError(__LINE__);
+    }
     page->estimate += entryCost(n, page->level);
     if (needsSplit(page.get())) splitPage(f, page);
     return true;
@@ -240,6 +252,53 @@ bool btreeInsert(EngineFile& f, ByteSpan key, ByteSpan data, Cursor* hint) {
     return insertAtLevel(f, key, data, 0, 0);
 }
 
+namespace {
+
+// The leaf entry with this key part (never the minimum), or null.
+Node* leafEntry(EngineFile& f, ByteSpan key, PageRef* leaf) {
+    if (key.empty()) return nullptr; // the minimum entry stays as it is
+    f.ensureAccess();
+    if (!f.rootPage(false)) return nullptr;
+    *leaf = leafFor(f, key);
+    return pagetree::find((*leaf)->root, key);
+}
+
+void replaceData(EngineFile& f, Page* leaf, Node* n, ByteSpan data) {
+    f.touch(leaf); // a loaded leaf is a tree already: n stays valid
+    std::copy(data.begin(), data.end(), n->bytes() + n->keyLen);
+    // Cursors on this entry keep a copy of it: bring theirs up to date.
+    for (Cursor* c = leaf->cursors; c; c = c->nextInPage_)
+        if (c->node_ == n) c->reload();
+}
+
+} // namespace
+
+bool btreeUpdate(EngineFile& f, ByteSpan key, ByteSpan data) {
+    PageRef leaf;
+    Node* n = leafEntry(f, key, &leaf);
+    if (!n || n->data().size() != data.size()) return false;
+    replaceData(f, leaf.get(), n, data);
+    return true;
+}
+
+bool btreeEdit(EngineFile& f, ByteSpan key, const std::function<bool(std::span<uint8_t>)>& change) {
+    PageRef leaf;
+    Node* n = leafEntry(f, key, &leaf);
+    if (!n) return false;
+    uint8_t small[32]; // statistics records and the like: no allocation
+    Bytes large;
+    const ByteSpan now = n->data();
+    uint8_t* copy = small;
+    if (now.size() > sizeof small) {
+        large.resize(now.size());
+        copy = large.data();
+    }
+    std::copy(now.begin(), now.end(), copy);
+    if (change(std::span<uint8_t>(copy, now.size())))
+        replaceData(f, leaf.get(), n, ByteSpan(copy, now.size()));
+    return true;
+}
+
 bool btreeErase(EngineFile& f, ByteSpan key) {
     if (key.empty()) return false; // the minimum entry stays
     PageRef root = f.rootPage(false);
@@ -343,6 +402,10 @@ void Cursor::detach() {
     page_ = nullptr;
     node_ = nullptr;
     nextInPage_ = nullptr;
+}
+
+void Cursor::reload() {
+    if (node_) copy_.assign(node_->bytes(), node_->bytes() + node_->totalLen);
 }
 
 void Cursor::attach(Page* p, Node* n) {

@@ -22,6 +22,8 @@
 
 #include "file/engine_file.h"
 
+#include <functional>
+
 namespace twl {
 
 enum class Seek {
@@ -65,6 +67,8 @@ public:
     Node* node_ = nullptr;
     Cursor* nextInPage_ = nullptr;
     void detach();
+    // Internal: copies its entry again from its node (after an in-place update).
+    void reload();
 
 private:
     void attach(Page* p, Node* n);
@@ -80,6 +84,14 @@ private:
 // (e.g. a table's last data record); used only when its leaf provably is the
 // right one, else the insert searches from the root.
 bool btreeInsert(EngineFile& f, ByteSpan key, ByteSpan data, Cursor* hint = nullptr);
+// Replaces the data part of the entry with this key part in place. Only for
+// data of the entry's present length (the page's size stays the same); false,
+// changing nothing, when there is no such entry or the length differs.
+bool btreeUpdate(EngineFile& f, ByteSpan key, ByteSpan data);
+// Read-modify-write of an entry's data in one search: `change` gets a copy of
+// the data to edit and returns true when it changed it; only then is the page
+// changed. False when there is no entry with this key part.
+bool btreeEdit(EngineFile& f, ByteSpan key, const std::function<bool(std::span<uint8_t>)>& change);
 // Deletes the leaf entry with this key part; false when there is none.
 // Emptied pages leave the tree; the parents' index entries follow.
 bool btreeErase(EngineFile& f, ByteSpan key);

@@ -2,6 +2,7 @@
 #include "keys/keys.h"
 
 #include <cstring>
+#include <functional>
 
 namespace twl {
 namespace {
@@ -16,6 +17,38 @@ void wrLE(std::string& s, uint32_t v) {
         s.push_back(char(v >> (8 * i)));
 }
 
+void putLE(char* at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        at[i] = char(v >> (8 * i));
+}
+
+// Read-modify-write of a key's statistics record in one search of the tree;
+// `change` returns true when it changed the values. A missing record reads as
+// zeros and is written when changed, as a separate read and write would.
+void adjustKeyStats(Key& key, const std::function<bool(Stats&)>& change) {
+    if (!key.dynamic()) {
+        std::string k = kindPrefix(key.table->tableId, TR_STATS);
+        k.push_back(char(uint8_t(key.number)));
+        bool odd = false; // not 8 data bytes: rewritten whole below
+        const bool found = key.table->file->edit(k, [&](char* d, size_t n) {
+            if (n != 8) {
+                odd = true;
+                return false;
+            }
+            const std::string_view v(d, n);
+            Stats st{rdLE(v, 0), rdLE(v, 4)};
+            if (!change(st)) return false;
+            putLE(d, st.count);
+            putLE(d + 4, st.mark);
+            return true;
+        });
+        if (found && !odd) return;
+    }
+    Stats st;
+    readKeyStats(key, &st);
+    if (change(st)) writeKeyStats(key, st);
+}
+
 // One key's step of maintenance; `oldRec`/`newRec` may be null.
 Status maintainOne(Key& key, const uint8_t* oldRec, const uint8_t* newRec, uint32_t recno,
                    bool append) {
@@ -23,13 +56,13 @@ Status maintainOne(Key& key, const uint8_t* oldRec, const uint8_t* newRec, uint3
     const bool hasOld = oldRec && keyEntry(key, oldRec, recno, &oldK, &oldD);
     const bool hasNew = newRec && keyEntry(key, newRec, recno, &newK, &newD);
     if ((key.flags & KF_DEFERRED) || append) {
-        Stats st;
-        readKeyStats(key, &st);
         const bool changed = hasOld != hasNew || oldK != newK;
-        if ((st.mark == 0 || recno < st.mark) && changed) {
-            st.mark = recno;
-            writeKeyStats(key, st);
-        }
+        if (changed)
+            adjustKeyStats(key, [&](Stats& st) {
+                if (st.mark != 0 && recno >= st.mark) return false;
+                st.mark = recno;
+                return true;
+            });
         return {};
     }
     if (hasOld && hasNew && oldK == newK && oldD == newD) return {};
@@ -56,15 +89,14 @@ Status maintainOne(Key& key, const uint8_t* oldRec, const uint8_t* newRec, uint3
             deleted = true;
         }
     }
-    if (inserted != deleted) {
-        Stats st;
-        readKeyStats(key, &st);
-        if (inserted)
-            ++st.count;
-        else if (st.count)
-            --st.count;
-        writeKeyStats(key, st);
-    }
+    if (inserted != deleted)
+        adjustKeyStats(key, [&](Stats& st) {
+            if (inserted)
+                ++st.count;
+            else if (st.count)
+                --st.count;
+            return true;
+        });
     return {};
 }
 
@@ -97,6 +129,8 @@ void writeStats(TableHandle& h, uint8_t subject, const Stats& s) {
     std::string d;
     wrLE(d, s.count);
     wrLE(d, s.mark);
+    // A statistics record keeps its length: its data changes in place.
+    if (h.file->update(k, d)) return;
     h.file->erase(k);
     h.file->insert(k, d);
 }

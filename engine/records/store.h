@@ -8,6 +8,7 @@
 #include "driver/common.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,25 @@ public:
         Entry e;
         if (exact(key, &e)) return false;
         insert(key, data);
+        return true;
+    }
+    // Replaces the data of an existing entry by data of the same length;
+    // false (nothing changed) when there is no entry or the length differs.
+    virtual bool update(std::string_view key, std::string_view data) {
+        Entry e;
+        if (!exact(key, &e) || e.data().size() != data.size()) return false;
+        erase(key);
+        insert(key, data);
+        return true;
+    }
+    // Read-modify-write of an entry's data (its length stays): `change` edits
+    // a copy and returns true when it changed it. False when there is no entry.
+    virtual bool edit(std::string_view key,
+                      const std::function<bool(char* data, size_t size)>& change) {
+        Entry e;
+        if (!exact(key, &e)) return false;
+        std::string data(e.data());
+        if (change(data.data(), data.size())) update(key, data);
         return true;
     }
     // Removes the entry with that key part; false when there is none.

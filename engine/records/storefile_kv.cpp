@@ -44,6 +44,15 @@ public:
         if (!btreeInsert(*f_, span(key), span(data))) internalError(__LINE__);
     }
     bool erase(std::string_view key) override { return btreeErase(*f_, span(key)); }
+    bool update(std::string_view key, std::string_view data) override {
+        return btreeUpdate(*f_, span(key), span(data));
+    }
+    bool edit(std::string_view key,
+              const std::function<bool(char* data, size_t size)>& change) override {
+        return btreeEdit(*f_, span(key), [&](std::span<uint8_t> d) {
+            return change(reinterpret_cast<char*>(d.data()), d.size());
+        });
+    }
     bool insertIfAbsent(std::string_view key, std::string_view data) override {
         return btreeInsert(*f_, span(key), span(data));
     }
