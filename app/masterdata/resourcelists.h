@@ -8,7 +8,7 @@ namespace vel::masterdata {
 // The list window of both resource lists; `multi` marks several rows.
 WindowDesc resourceListWindow(const char* name, const char* title, const char* status, bool multi);
 std::vector<std::string> resourceColumns();
-// The spec both share, to be completed by each list.
+// The browse description both share, completed by each list.
 lists::BrowseSpec resourceSpec();
 
 enum ResourceListControl : int {
