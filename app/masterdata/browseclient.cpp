@@ -40,9 +40,9 @@ std::vector<std::string> columns() {
     return {std::string(rt::clip(rt::view(CLI.CLIENT)))};
 }
 
-const lists::BrowseSpec& spec() {
-    static const lists::BrowseSpec s = [] {
-        lists::BrowseSpec b;
+const lists::BrowseLayout& layout() {
+    static const lists::BrowseLayout s = [] {
+        lists::BrowseLayout b;
         b.window = &window;
         b.file = &dict::CLIENT;
         b.key = &dict::CLI_t::CLIENT_KEY;
@@ -60,7 +60,7 @@ const lists::BrowseSpec& spec() {
 } // namespace
 
 QCoro::Task<> BROWSECLIENT() {
-    co_await lists::runBrowse(&spec());
+    co_await lists::runBrowse(&layout());
 }
 
 } // namespace vel

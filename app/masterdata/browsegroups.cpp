@@ -38,9 +38,9 @@ std::vector<std::string> columns() {
     return {std::string(rt::clip(rt::view(GRO.GROUP)))};
 }
 
-const lists::BrowseSpec& spec() {
-    static const lists::BrowseSpec s = [] {
-        lists::BrowseSpec b;
+const lists::BrowseLayout& layout() {
+    static const lists::BrowseLayout s = [] {
+        lists::BrowseLayout b;
         b.window = &window;
         b.file = &dict::GROUP;
         b.key = &dict::GRO_t::GROUP_KEY;
@@ -62,7 +62,7 @@ const lists::BrowseSpec& spec() {
 } // namespace
 
 QCoro::Task<> BROWSEGROUPS() {
-    co_await lists::runBrowse(&spec());
+    co_await lists::runBrowse(&layout());
 }
 
 } // namespace vel

@@ -41,8 +41,8 @@ std::vector<std::string> resourceColumns() {
             std::string(rt::clip(rt::view(RES.NAME)))};
 }
 
-lists::BrowseSpec resourceSpec() {
-    lists::BrowseSpec b;
+lists::BrowseLayout resourceLayout() {
+    lists::BrowseLayout b;
     b.file = &dict::RESOURCES;
     b.key = &dict::RES_t::RESOURCE_KEY;
     b.keyField = {offsetof(dict::RES_t, RESOURCE), sizeof dict::RES.RESOURCE, false};
@@ -67,9 +67,9 @@ WindowDesc window() {
                                           "Browsing People", false);
 }
 
-const lists::BrowseSpec& spec() {
-    static const lists::BrowseSpec s = [] {
-        lists::BrowseSpec b = masterdata::resourceSpec();
+const lists::BrowseLayout& layout() {
+    static const lists::BrowseLayout s = [] {
+        lists::BrowseLayout b = masterdata::resourceLayout();
         b.window = &window;
         b.features = {true, true, true};
         b.changeButton = masterdata::RL_CHANGE, b.deleteButton = masterdata::RL_DELETE;
@@ -81,7 +81,7 @@ const lists::BrowseSpec& spec() {
 } // namespace
 
 QCoro::Task<> BROWSERESOURCE() {
-    co_await lists::runBrowse(&spec());
+    co_await lists::runBrowse(&layout());
 }
 
 } // namespace vel

@@ -14,9 +14,9 @@ WindowDesc window() {
                                           "Browsing Resources", true);
 }
 
-const lists::BrowseSpec& spec() {
-    static const lists::BrowseSpec s = [] {
-        lists::BrowseSpec b = masterdata::resourceSpec();
+const lists::BrowseLayout& layout() {
+    static const lists::BrowseLayout s = [] {
+        lists::BrowseLayout b = masterdata::resourceLayout();
         b.window = &window;
         b.features = {false, false, false};
         b.multiSelect = true;
@@ -28,7 +28,7 @@ const lists::BrowseSpec& spec() {
 } // namespace
 
 QCoro::Task<> BROWSERESOURCEM() {
-    co_await lists::runBrowse(&spec());
+    co_await lists::runBrowse(&layout());
 }
 
 } // namespace vel

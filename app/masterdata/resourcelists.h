@@ -9,7 +9,7 @@ namespace vel::masterdata {
 WindowDesc resourceListWindow(const char* name, const char* title, const char* status, bool multi);
 std::vector<std::string> resourceColumns();
 // The browse description both share, completed by each list.
-lists::BrowseSpec resourceSpec();
+lists::BrowseLayout resourceLayout();
 
 enum ResourceListControl : int {
     RL_LIST = 1,

@@ -54,9 +54,9 @@ WindowDesc window() {
     return d;
 }
 
-const lists::FormSpec& spec() {
-    static const lists::FormSpec s = [] {
-        lists::FormSpec f;
+const lists::FormLayout& layout() {
+    static const lists::FormLayout s = [] {
+        lists::FormLayout f;
         f.window = &window;
         f.file = &dict::CLIENT;
         f.texts = {"Record will be Added", "Record will be Changed", "Record will be added"};
@@ -71,7 +71,7 @@ const lists::FormSpec& spec() {
 } // namespace
 
 QCoro::Task<> UPDATECLIENT() {
-    co_await lists::runForm(&spec());
+    co_await lists::runForm(&layout());
 }
 
 } // namespace vel

@@ -62,9 +62,9 @@ QCoro::Task<> afterSave(lists::FormState&, const ri::RiResult& r) {
                          {}, MessageIcon::Error, Button::Ok);
 }
 
-const lists::FormSpec& spec() {
-    static const lists::FormSpec s = [] {
-        lists::FormSpec f;
+const lists::FormLayout& layout() {
+    static const lists::FormLayout s = [] {
+        lists::FormLayout f;
         f.window = &window;
         f.file = &dict::RESOURCES;
         f.alsoUses = {&dict::GROUPRESOURCES};
@@ -82,7 +82,7 @@ const lists::FormSpec& spec() {
 } // namespace
 
 QCoro::Task<> UPDATERESOURCE() {
-    co_await lists::runForm(&spec());
+    co_await lists::runForm(&layout());
 }
 
 } // namespace vel

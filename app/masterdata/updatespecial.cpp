@@ -102,9 +102,9 @@ QCoro::Task<bool> beforeSave(lists::FormState& st) {
     co_return false;
 }
 
-const lists::FormSpec& spec() {
-    static const lists::FormSpec s = [] {
-        lists::FormSpec f;
+const lists::FormLayout& layout() {
+    static const lists::FormLayout s = [] {
+        lists::FormLayout f;
         f.window = &window;
         f.file = &dict::SPECIAL;
         f.texts = {"Record will be Added", "Record will be Changed", "Record will be added"};
@@ -121,7 +121,7 @@ const lists::FormSpec& spec() {
 } // namespace
 
 QCoro::Task<> UPDATESPECIAL() {
-    co_await lists::runForm(&spec());
+    co_await lists::runForm(&layout());
 }
 
 } // namespace vel

@@ -54,7 +54,7 @@ namespace {
 
 // One open list window.
 struct Browse {
-    const BrowseSpec& spec;
+    const BrowseLayout& layout;
     Window& w;
     OwnCodes& own;
     browse::FileView view;
@@ -62,33 +62,33 @@ struct Browse {
     browse::SearchText search{30};
     bool closing = false;
 
-    Browse(const BrowseSpec& s, Window& win, OwnCodes& o)
-        : spec(s), w(win), own(o), view(*s.file, *s.key, s.keyField, s.columns, s.filter),
+    Browse(const BrowseLayout& s, Window& win, OwnCodes& o)
+        : layout(s), w(win), own(o), view(*s.file, *s.key, s.keyField, s.columns, s.filter),
           page(view, browse::PageOptions{1, s.thumb, s.thumbUpper}) {}
 
     void show() {
-        w.setRows(spec.list, pageRows(page));
-        if (page.selected() > 0) w.selectRow(spec.list, page.selected());
-        w.setThumb(spec.list, page.thumb());
-        ListButtons b = listButtons(spec.features, own.request, page.empty());
-        if (spec.selectButton) {
+        w.setRows(layout.list, pageRows(page));
+        if (page.selected() > 0) w.selectRow(layout.list, page.selected());
+        w.setThumb(layout.list, page.thumb());
+        ListButtons b = listButtons(layout.features, own.request, page.empty());
+        if (layout.selectButton) {
             if (b.selectVisible)
-                w.unhide(spec.selectButton);
+                w.unhide(layout.selectButton);
             else
-                w.hide(spec.selectButton);
-            toggle(spec.selectButton, b.selectEnabled);
+                w.hide(layout.selectButton);
+            toggle(layout.selectButton, b.selectEnabled);
         }
-        if (spec.changeButton) toggle(spec.changeButton, b.change);
-        if (spec.deleteButton) toggle(spec.deleteButton, b.del);
+        if (layout.changeButton) toggle(layout.changeButton, b.change);
+        if (layout.deleteButton) toggle(layout.deleteButton, b.del);
         // The chosen row's key is the buffer's key, as the other windows expect.
         if (const browse::Entry* e = page.selectedEntry())
             rt::assign(
-                std::span<char>(reinterpret_cast<char*>(spec.file->record) + spec.keyField.offset,
-                                spec.keyField.size),
+                std::span<char>(reinterpret_cast<char*>(layout.file->record) + layout.keyField.offset,
+                                layout.keyField.size),
                 e->key);
         else if (page.empty()) {
-            ri::clearBuffer(*spec.file);
-            ri::clearMemos(*spec.file);
+            ri::clearBuffer(*layout.file);
+            ri::clearMemos(*layout.file);
         }
     }
 
@@ -102,7 +102,7 @@ struct Browse {
     // A read that failed while filling: message 35 and the window closes.
     QCoro::Task<> moved(int rc) {
         if (rc != 0) {
-            co_await StandardWarning(35, ri::fileLabel(*spec.file));
+            co_await StandardWarning(35, ri::fileLabel(*layout.file));
             closing = true;
             w.close();
             co_return;
@@ -124,12 +124,12 @@ struct Browse {
 
     QCoro::Task<> callForm(int32_t request) {
         if (request == REQUEST_INSERT) {
-            ri::clearBuffer(*spec.file);
-            ri::clearMemos(*spec.file);
+            ri::clearBuffer(*layout.file);
+            ri::clearMemos(*layout.file);
         }
         RequestCode = request;
         page.closeView();
-        co_await call(spec.form);
+        co_await call(layout.form);
         int32_t answer = ResponseCode;
         page.openView();
         own.response = answer;
@@ -143,7 +143,7 @@ struct Browse {
             rc = page.refresh();
         }
         co_await moved(rc);
-        w.select(spec.list);
+        w.select(layout.list);
     }
 
     QCoro::Task<> act(ListAction a) {
@@ -152,17 +152,17 @@ struct Browse {
             co_await doSelect();
             break;
         case ListAction::Insert:
-            if (spec.form) co_await callForm(REQUEST_INSERT);
+            if (layout.form) co_await callForm(REQUEST_INSERT);
             break;
         case ListAction::Change: {
-            ListButtons b = listButtons(spec.features, own.request, page.empty());
-            if (b.change && spec.form && co_await rereadSelected())
+            ListButtons b = listButtons(layout.features, own.request, page.empty());
+            if (b.change && layout.form && co_await rereadSelected())
                 co_await callForm(REQUEST_CHANGE);
             break;
         }
         case ListAction::Delete: {
-            ListButtons b = listButtons(spec.features, own.request, page.empty());
-            if (b.del && spec.form && co_await rereadSelected()) co_await callForm(REQUEST_DELETE);
+            ListButtons b = listButtons(layout.features, own.request, page.empty());
+            if (b.del && layout.form && co_await rereadSelected()) co_await callForm(REQUEST_DELETE);
             break;
         }
         case ListAction::None:
@@ -171,10 +171,10 @@ struct Browse {
     }
 
     QCoro::Task<> doSelect() {
-        ListButtons b = listButtons(spec.features, own.request, page.empty());
+        ListButtons b = listButtons(layout.features, own.request, page.empty());
         if (!b.selectEnabled) co_return;
-        if (spec.multiSelect) {
-            std::vector<int> marked = w.marked(spec.list);
+        if (layout.multiSelect) {
+            std::vector<int> marked = w.marked(layout.list);
             std::sort(marked.begin(), marked.end()); // in page order
             for (int row : marked) {
                 if (row < 1 || row > page.size()) continue;
@@ -194,7 +194,7 @@ struct Browse {
     }
 
     QCoro::Task<> typed(char c) {
-        if (spec.incrementalSearch) {
+        if (layout.incrementalSearch) {
             if (!search.type(c)) {
                 beep();
                 co_return;
@@ -209,8 +209,8 @@ struct Browse {
 
     QCoro::Task<> popup() {
         std::vector<PopupItem> items =
-            popupItems(spec.features, own.request, page.empty(), spec.popupMnemonics);
-        if (spec.multiSelect && items.back().enabled) items.back().enabled = !page.empty();
+            popupItems(layout.features, own.request, page.empty(), layout.popupMnemonics);
+        if (layout.multiSelect && items.back().enabled) items.back().enabled = !page.empty();
         QString text;
         for (const auto& i : items) {
             if (!text.isEmpty()) text += '|';
@@ -220,35 +220,35 @@ struct Browse {
         }
         QString menu = text;
         int chosen = co_await Popup(menu);
-        co_await act(popupAction(spec.features, chosen));
+        co_await act(popupAction(layout.features, chosen));
     }
 };
 
 } // namespace
 
-QCoro::Task<> runBrowse(const BrowseSpec* specPtr) {
-    const BrowseSpec& spec = *specPtr;
+QCoro::Task<> runBrowse(const BrowseLayout* layoutPtr) {
+    const BrowseLayout& layout = *layoutPtr;
     OwnCodes own = takeRequest();
-    co_await useFile(*spec.file);
+    co_await useFile(*layout.file);
     {
-        Window w(spec.window());
-        Browse b(spec, w, own);
-        if (own.request != REQUEST_SELECT && spec.selectButton) w.hide(spec.selectButton);
-        w.alert(spec.list, Qt::Key_Insert);
-        w.alert(spec.list, Qt::Key_Delete);
-        w.alert(spec.list, kCtrlEnter);
-        w.alert(spec.list, kCtrlEnterPad);
-        w.alert(spec.list, MouseLeft2);
-        w.alert(spec.list, MouseRight);
-        w.alert(spec.list, Qt::Key_Backspace);
+        Window w(layout.window());
+        Browse b(layout, w, own);
+        if (own.request != REQUEST_SELECT && layout.selectButton) w.hide(layout.selectButton);
+        w.alert(layout.list, Qt::Key_Insert);
+        w.alert(layout.list, Qt::Key_Delete);
+        w.alert(layout.list, kCtrlEnter);
+        w.alert(layout.list, kCtrlEnterPad);
+        w.alert(layout.list, MouseLeft2);
+        w.alert(layout.list, MouseRight);
+        w.alert(layout.list, Qt::Key_Backspace);
         for (int k = Qt::Key_Space; k <= Qt::Key_AsciiTilde; ++k) {
-            w.alert(spec.list, k);
-            w.alert(spec.list, static_cast<int>(Qt::ShiftModifier) | k);
+            w.alert(layout.list, k);
+            w.alert(layout.list, static_cast<int>(Qt::ShiftModifier) | k);
         }
-        b.page.setRows(std::max(1, w.rowsVisible(spec.list)));
+        b.page.setRows(std::max(1, w.rowsVisible(layout.list)));
         if (b.page.openView() != 0) co_await StandardWarning(36);
         co_await b.moved(b.page.top());
-        if (!b.closing) w.select(spec.list);
+        if (!b.closing) w.select(layout.list);
 
         while (auto e = co_await w.accept()) {
             if (b.closing && e.code != EventCode::CloseWindow) continue;
@@ -278,34 +278,34 @@ QCoro::Task<> runBrowse(const BrowseSpec* specPtr) {
                 break;
             case EventCode::RowsVisibleChanged:
                 // The window was resized: the page holds as many rows as now fit.
-                if (e.control == spec.list) {
+                if (e.control == layout.list) {
                     b.page.setRows(std::max(1, e.value));
                     co_await b.moved(b.page.refresh());
                 }
                 break;
             case EventCode::NewSelection:
-                if (e.control == spec.list) {
-                    b.page.select(e.value > 0 ? e.value : w.choice(spec.list));
+                if (e.control == layout.list) {
+                    b.page.select(e.value > 0 ? e.value : w.choice(layout.list));
                     b.show();
                 }
                 break;
             case EventCode::AlertKey: {
-                if (e.control != 0 && e.control != spec.list) break;
+                if (e.control != 0 && e.control != layout.list) break;
                 if (e.key == Qt::Key_Insert) {
                     co_await b.act(ListAction::Insert);
                 } else if (e.key == Qt::Key_Delete) {
-                    co_await b.act(spec.features.del ? ListAction::Delete : ListAction::None);
+                    co_await b.act(layout.features.del ? ListAction::Delete : ListAction::None);
                 } else if (e.key == kCtrlEnter || e.key == kCtrlEnterPad) {
-                    co_await b.act(spec.features.change ? ListAction::Change : ListAction::None);
+                    co_await b.act(layout.features.change ? ListAction::Change : ListAction::None);
                 } else if (e.key == MouseLeft2) {
-                    co_await b.act(doubleClickAction(spec.features, own.request));
+                    co_await b.act(doubleClickAction(layout.features, own.request));
                 } else if (e.key == MouseRight) {
                     co_await b.popup();
                 } else if (e.key == Qt::Key_Backspace) {
-                    if (spec.incrementalSearch && b.search.backspace())
+                    if (layout.incrementalSearch && b.search.backspace())
                         co_await b.moved(b.page.locate(b.search.text()));
                 } else if (char c = keyCharacter(e.key)) {
-                    ListAction a = spec.letterButtons ? letterAction(spec.features, c, false)
+                    ListAction a = layout.letterButtons ? letterAction(layout.features, c, false)
                                                       : ListAction::None;
                     co_await b.typed(c);
                     if (a != ListAction::None && !b.closing) co_await b.act(a);
@@ -313,19 +313,19 @@ QCoro::Task<> runBrowse(const BrowseSpec* specPtr) {
                 break;
             }
             case EventCode::Accepted:
-                if (e.control == spec.selectButton)
+                if (e.control == layout.selectButton)
                     co_await b.act(ListAction::Select);
-                else if (e.control == spec.insertButton)
+                else if (e.control == layout.insertButton)
                     co_await b.act(ListAction::Insert);
-                else if (e.control == spec.changeButton)
+                else if (e.control == layout.changeButton)
                     co_await b.act(ListAction::Change);
-                else if (e.control == spec.deleteButton)
+                else if (e.control == layout.deleteButton)
                     co_await b.act(ListAction::Delete);
-                else if (e.control == spec.closeButton) {
+                else if (e.control == layout.closeButton) {
                     own.response = RESPONSE_CANCELLED;
                     b.closing = true;
                     w.close();
-                } else if (e.control == spec.helpButton)
+                } else if (e.control == layout.helpButton)
                     showHelp(w.helpKeyword());
                 break;
             default:
@@ -338,7 +338,7 @@ QCoro::Task<> runBrowse(const BrowseSpec* specPtr) {
         }
         b.page.closeView();
     }
-    releaseFile(*spec.file);
+    releaseFile(*layout.file);
     giveResponse(own);
 }
 

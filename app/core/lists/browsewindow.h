@@ -1,6 +1,6 @@
 // The list window every browse of the program shares: a page of one file's
 // records in one key's order, scrolled, searched and acted on by its buttons,
-// keys and popup menu. A browse procedure describes itself in a BrowseSpec
+// keys and popup menu. A browse procedure describes itself in a BrowseLayout
 // and runs runBrowse(); forms are called with RequestCode 1, 2 or 3.
 #pragma once
 
@@ -16,7 +16,7 @@
 
 namespace vel::lists {
 
-struct BrowseSpec {
+struct BrowseLayout {
     WindowDesc (*window)() = nullptr;
     FileBlock* file = nullptr;
     TwlKeyDesc* key = nullptr;
@@ -36,7 +36,7 @@ struct BrowseSpec {
         closeButton = 0, helpButton = 0;
 };
 
-QCoro::Task<> runBrowse(const BrowseSpec* spec);
+QCoro::Task<> runBrowse(const BrowseLayout* layout);
 
 // The character a key alerted on a list stands for (0 when none).
 char keyCharacter(int key);

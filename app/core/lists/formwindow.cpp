@@ -16,18 +16,18 @@ namespace {
 enum class Saved { Yes, No, Close };
 
 void showStatus(FormState& st, const std::string& text) {
-    if (st.spec.statusLine) st.w->setText(st.spec.statusLine, QString::fromStdString(text));
+    if (st.layout.statusLine) st.w->setText(st.layout.statusLine, QString::fromStdString(text));
 }
 
 // Put the form's own record into the shared buffer and show it.
 void redisplay(FormState& st) {
-    ri::restore(*st.spec.file, st.rec.record);
+    ri::restore(*st.layout.file, st.rec.record);
     st.w->display();
 }
 
 QCoro::Task<Saved> save(FormState& st) {
-    const FormSpec& spec = st.spec;
-    if (spec.beforeSave && !co_await spec.beforeSave(st)) co_return Saved::No;
+    const FormLayout& layout = st.layout;
+    if (layout.beforeSave && !co_await layout.beforeSave(st)) co_return Saved::No;
     for (;;) {
         ri::RiResult r;
         {
@@ -37,21 +37,21 @@ QCoro::Task<Saved> save(FormState& st) {
             else
                 r = co_await ri::RIUpdate(st.rec);
         }
-        ri::restore(*spec.file, st.rec.record);
+        ri::restore(*layout.file, st.rec.record);
         if (r.code == 0) {
-            if (spec.afterSave) co_await spec.afterSave(st, r);
+            if (layout.afterSave) co_await layout.afterSave(st, r);
             co_return Saved::Yes;
         }
         ri::setLastError(r.error);
         if (r.error == TWL_EDUPKEY) {
             // A duplicate name is the same mistake on insert and on change.
-            co_await StandardWarning(24, spec.keyDescription);
-            st.w->select(spec.firstField);
+            co_await StandardWarning(24, layout.keyDescription);
+            st.w->select(layout.firstField);
             co_return Saved::No;
         }
         if (st.own.request == REQUEST_INSERT) {
             co_await StandardWarning(14);
-            st.w->select(spec.firstField);
+            st.w->select(layout.firstField);
             co_return Saved::No;
         }
         if (r.error == TWL_ECHANGED) {
@@ -61,7 +61,7 @@ QCoro::Task<Saved> save(FormState& st) {
             redisplay(st);
         }
         int b = co_await StandardWarning(16);
-        ri::restore(*spec.file, st.rec.record);
+        ri::restore(*layout.file, st.rec.record);
         if (b == Button::Yes) continue;
         if (b == Button::No) co_return Saved::Close;
         redisplay(st);
@@ -79,7 +79,7 @@ QCoro::Task<> deleteOnly(FormState& st) {
         }
         if (r.code == 0) {
             st.own.response = RESPONSE_COMPLETED;
-            if (st.spec.afterSave) co_await st.spec.afterSave(st, r);
+            if (st.layout.afterSave) co_await st.layout.afterSave(st, r);
             co_return;
         }
         ri::setLastError(r.error);
@@ -88,74 +88,74 @@ QCoro::Task<> deleteOnly(FormState& st) {
 }
 
 void startInsertAgain(FormState& st) {
-    st.rec = ri::editNew(*st.spec.file);
+    st.rec = ri::editNew(*st.layout.file);
     st.own.request = REQUEST_INSERT;
     st.addedNew = true;
-    if (st.spec.onOpen) st.spec.onOpen(st);
-    st.rec.record = ri::capture(*st.spec.file);
+    if (st.layout.onOpen) st.layout.onOpen(st);
+    st.rec.record = ri::capture(*st.layout.file);
     st.rec.asRead = st.rec.record;
     st.entry = st.rec.record;
-    showStatus(st, st.spec.texts.afterAddNew);
+    showStatus(st, st.layout.texts.afterAddNew);
     redisplay(st);
-    st.w->select(st.spec.firstField);
+    st.w->select(st.layout.firstField);
 }
 
 } // namespace
 
-QCoro::Task<> runForm(const FormSpec* specPtr) {
-    const FormSpec& spec = *specPtr;
-    FormState st{spec, nullptr, {}, {}, {}, false};
+QCoro::Task<> runForm(const FormLayout* layoutPtr) {
+    const FormLayout& layout = *layoutPtr;
+    FormState st{layout, nullptr, {}, {}, {}, false};
     st.own = takeRequest();
-    co_await useFile(*spec.file);
-    for (FileBlock* f : spec.alsoUses)
+    co_await useFile(*layout.file);
+    for (FileBlock* f : layout.alsoUses)
         co_await useFile(*f);
     st.rec =
-        st.own.request == REQUEST_INSERT ? ri::editNew(*spec.file) : ri::editCurrent(*spec.file);
-    if (spec.onOpen) spec.onOpen(st);
-    st.rec.record = ri::capture(*spec.file);
+        st.own.request == REQUEST_INSERT ? ri::editNew(*layout.file) : ri::editCurrent(*layout.file);
+    if (layout.onOpen) layout.onOpen(st);
+    st.rec.record = ri::capture(*layout.file);
     if (st.own.request == REQUEST_INSERT) st.rec.asRead = st.rec.record;
     st.entry = st.rec.record;
 
     if (st.own.request == REQUEST_DELETE) {
         co_await deleteOnly(st);
     } else {
-        Window w(spec.window());
+        Window w(layout.window());
         st.w = &w;
         FormState* sp = &st;
-        w.beforeEvent([sp] { ri::restore(*sp->spec.file, sp->rec.record); });
-        showStatus(st, st.own.request == REQUEST_INSERT ? spec.texts.insert : spec.texts.change);
+        w.beforeEvent([sp] { ri::restore(*sp->layout.file, sp->rec.record); });
+        showStatus(st, st.own.request == REQUEST_INSERT ? layout.texts.insert : layout.texts.change);
         redisplay(st);
-        if (spec.firstField) w.select(spec.firstField);
+        if (layout.firstField) w.select(layout.firstField);
         bool saved = false;
         while (auto e = co_await w.accept()) {
             // The buffer now holds the form's record with what was just typed.
-            st.rec.record = ri::capture(*spec.file);
-            if (spec.onEvent && co_await spec.onEvent(st, e)) {
+            st.rec.record = ri::capture(*layout.file);
+            if (layout.onEvent && co_await layout.onEvent(st, e)) {
                 redisplay(st);
                 continue;
             }
-            ri::restore(*spec.file, st.rec.record);
+            ri::restore(*layout.file, st.rec.record);
             switch (e.code) {
             case EventCode::Accepted:
-                if (e.control == spec.okButton || e.control == spec.addNewButton) {
+                if (e.control == layout.okButton || e.control == layout.addNewButton) {
                     if (w.validateAll() != 0) break;
-                    st.rec.record = ri::capture(*spec.file);
+                    st.rec.record = ri::capture(*layout.file);
                     Saved s = co_await save(st);
                     if (s == Saved::Close) {
                         saved = true;
                         w.close();
                     } else if (s == Saved::Yes) {
                         st.own.response = RESPONSE_COMPLETED;
-                        if (e.control == spec.addNewButton) {
+                        if (e.control == layout.addNewButton) {
                             startInsertAgain(st);
                         } else {
                             saved = true;
                             w.close();
                         }
                     }
-                } else if (e.control == spec.cancelButton) {
+                } else if (e.control == layout.cancelButton) {
                     w.close();
-                } else if (e.control == spec.helpButton) {
+                } else if (e.control == layout.helpButton) {
                     showHelp(w.helpKeyword());
                 }
                 break;
@@ -164,12 +164,12 @@ QCoro::Task<> runForm(const FormSpec* specPtr) {
                 switch (co_await StandardWarning(33)) {
                 case Button::Yes: {
                     // As OK: the fields are checked first.
-                    ri::restore(*spec.file, st.rec.record);
+                    ri::restore(*layout.file, st.rec.record);
                     if (w.validateAll() != 0) {
                         w.cancelClose();
                         break;
                     }
-                    st.rec.record = ri::capture(*spec.file);
+                    st.rec.record = ri::capture(*layout.file);
                     Saved s = co_await save(st);
                     if (s == Saved::Yes) st.own.response = RESPONSE_COMPLETED;
                     if (s == Saved::No)
@@ -182,22 +182,22 @@ QCoro::Task<> runForm(const FormSpec* specPtr) {
                     break;
                 default:
                     w.cancelClose();
-                    w.select(spec.firstField);
+                    w.select(layout.firstField);
                     break;
                 }
                 break;
             default:
                 break;
             }
-            ri::restore(*spec.file, st.rec.record);
+            ri::restore(*layout.file, st.rec.record);
         }
         st.w = nullptr;
     }
     // The buffer is left with the form's record: the list re-positions on it.
-    ri::restore(*spec.file, st.rec.record);
-    for (FileBlock* f : spec.alsoUses)
+    ri::restore(*layout.file, st.rec.record);
+    for (FileBlock* f : layout.alsoUses)
         releaseFile(*f);
-    releaseFile(*spec.file);
+    releaseFile(*layout.file);
     giveResponse(st.own);
 }
 

@@ -13,11 +13,11 @@
 
 namespace vel::lists {
 
-struct FormSpec;
+struct FormLayout;
 
 // What a form's own hooks see.
 struct FormState {
-    const FormSpec& spec;
+    const FormLayout& layout;
     Window* w = nullptr;
     OwnCodes own;
     ri::EditedRecord rec;
@@ -25,7 +25,7 @@ struct FormState {
     bool addedNew = false;
 };
 
-struct FormSpec {
+struct FormLayout {
     WindowDesc (*window)() = nullptr;
     FileBlock* file = nullptr;
     std::vector<FileBlock*> alsoUses; // other files the form opens
@@ -44,6 +44,6 @@ struct FormSpec {
     QCoro::Task<> (*afterSave)(FormState&, const ri::RiResult&) = nullptr;
 };
 
-QCoro::Task<> runForm(const FormSpec* spec);
+QCoro::Task<> runForm(const FormLayout* layout);
 
 } // namespace vel::lists
