@@ -42,15 +42,21 @@ int Page::fill(Direction direction, int count, int* unfilled) {
                      : source_.seek(entries_.front().position, Seek::Before);
     if (rc != READ_OK) return rc;
     while (left > 0) {
-        Entry e;
+        Entry e = std::move(spare_);
         rc = forward ? source_.next(e) : source_.previous(e);
-        if (rc == READ_END) break;
-        if (rc != READ_OK) return rc;
+        if (rc != READ_OK) {
+            spare_ = std::move(e);
+            if (rc == READ_END) break;
+            return rc;
+        }
         if (size() >= options_.rows) {
-            if (forward)
+            if (forward) {
+                spare_ = std::move(entries_.front());
                 entries_.pop_front();
-            else
+            } else {
+                spare_ = std::move(entries_.back());
                 entries_.pop_back();
+            }
         }
         if (forward)
             entries_.push_back(std::move(e));

@@ -82,6 +82,8 @@ private:
     RecordSource& source_;
     PageOptions options_;
     std::deque<Entry> entries_;
+    // The last entry dropped off the page: the next one is read into its strings.
+    Entry spare_;
     int selected_ = 0;
     int thumb_ = 0;
 };
