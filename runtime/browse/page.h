@@ -82,8 +82,10 @@ private:
     RecordSource& source_;
     PageOptions options_;
     std::deque<Entry> entries_;
-    // The last entry dropped off the page: the next one is read into its strings.
-    Entry spare_;
+    // Entries dropped off the page: the next rows are read into their strings.
+    std::vector<Entry> spares_;
+    void dropEntries();
+    Entry takeSpare();
     int selected_ = 0;
     int thumb_ = 0;
 };
