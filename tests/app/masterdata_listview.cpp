@@ -21,8 +21,8 @@ protected:
     static std::vector<std::string> columns() {
         return {std::string(rt::clip(rt::view(CLI.CLIENT)))};
     }
-    browse::FileView view{CLIENT, CLI_t::CLIENT_KEY,
-                          {offsetof(CLI_t, CLIENT), sizeof CLI.CLIENT, true}, &columns};
+    browse::FileView view{
+        CLIENT, CLI_t::CLIENT_KEY, {offsetof(CLI_t, CLIENT), sizeof CLI.CLIENT, true}, &columns};
 
     // Clients "C000" ..; returned in key order.
     std::vector<std::string> fill(int n) {
@@ -42,7 +42,8 @@ protected:
             out.push_back(e.columns.at(0));
         return out;
     }
-    static std::vector<std::string> slice(const std::vector<std::string>& v, size_t from, size_t n) {
+    static std::vector<std::string> slice(const std::vector<std::string>& v, size_t from,
+                                          size_t n) {
         return {v.begin() + long(from), v.begin() + long(std::min(v.size(), from + n))};
     }
     // Another user of the same file block moves it elsewhere in key order.
