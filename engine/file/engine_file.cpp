@@ -219,7 +219,12 @@ Status EngineFile::begin(bool writer) {
         if (opt_.policy) opt_.policy->endAccess(*this);
         return st;
     }
-    if (!empty && !h.pending()) {
+    // The header this station already knows (its own last commit, or one it
+    // checked before) needs no second look at the size: one syscall less per
+    // operation of a shared file.
+    const bool known = haveHeader_ && !h.pending() && h.changeCounter == committed_.changeCounter &&
+                       h.committedEnd() == committed_.committedEnd();
+    if (!empty && !h.pending() && !known) {
         // Every committed slot was written before the header named it.
         uint64_t size = 0;
         if (!io_->size(&size)) diskReadFailure();

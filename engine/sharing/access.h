@@ -30,7 +30,8 @@
 // per-operation locks because nobody else writes, and an unshared open has no
 // locks at all):
 //
-//   Idle    --begin, reader mode-->   Reading  [begin: pass the turnstile, share slot s]
+//   Idle    --begin, reader mode-->   Reading  [begin: share slot s, then find the
+//                                               turnstile open (else give the slot back)]
 //   Idle    --begin, writer mode-->   Writing  [begin -> acquireWriter]
 //   Reading --toWriter, no txn-->     Writing  [toWriter: release the slot, acquireWriter;
 //                                               reports that the lock was dropped]
