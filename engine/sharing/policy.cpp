@@ -65,6 +65,8 @@ void SharingPolicy::ioReplacing(EngineFile& f) {
 }
 
 void SharingPolicy::closing(EngineFile& f) {
+    // The file leaves the process: so it does the transaction list.
+    TransactionList::instance().forget(&f);
     if (&f == file_) close();
     if (adopted_) delete this; // EngineFile calls nothing of its policy after this
 }

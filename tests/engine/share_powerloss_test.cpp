@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -150,6 +151,24 @@ public:
         return m;
     }
     MemStore& store(const std::string& n) { return *stores_.at(n); }
+    // The ids the control file holds.
+    std::vector<uint32_t> controlIds() {
+        std::vector<uint32_t> ids;
+        auto p = std::make_unique<SharingPolicy>(0x40);
+        OpenOptions o;
+        o.write = false;
+        o.policy = p.get();
+        EngineFile* f = nullptr;
+        if (!openOn("/mem/tarnwell.tcf", o, &f)) return ids;
+        if (f->beginAccess()) {
+            Cursor c(*f);
+            for (bool at = c.first(); at; at = c.next())
+                if (c.key().size() == 4) ids.push_back(getBe32(c.key().data()));
+            f->endAccess();
+        }
+        f->release();
+        return ids;
+    }
     void dropControlFile() { stores_.erase("/mem/tarnwell.tcf"); }
     // Opens both files; false when one refuses (the error in *err).
     bool tryOpenAll(int* err) {
@@ -181,17 +200,25 @@ private:
 
 } // namespace
 
+// `warm`: the commit follows another one of the same process, whose commit
+// point brought the id this one uses (cold: the first commit inserts its id).
 TEST(SharePowerLoss, TwoFileCommitsAreAllOrNothing) {
     const PowerLoss modes[] = {PowerLoss::KeepAll, PowerLoss::DropAll, PowerLoss::Torn};
-    for (bool onlyA : {false, true}) {
+    struct Case {
+        bool onlyA, warm;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
+        const bool onlyA = c.onlyA;
         for (PowerLoss mode : modes) {
             int newSeen = 0, oldSeen = 0;
             for (int k = 1;; ++k) {
                 World w;
                 w.openAll();
                 ASSERT_TRUE(w.setBoth(1));
-                w.closeAll();
-                w.openAll();
+                if (!c.warm) {
+                    w.closeAll();
+                    w.openAll();
+                }
                 w.machine.events = 0;
                 w.machine.stopAt = k;
                 const Status s = w.setBoth(2, onlyA);
@@ -206,7 +233,8 @@ TEST(SharePowerLoss, TwoFileCommitsAreAllOrNothing) {
                 w.openAll();
                 const int64_t a = w.valueOf(0), b = w.valueOf(1);
                 ASSERT_TRUE(a == 1 || a == 2) << "k=" << k << " a=" << a;
-                ASSERT_EQ(b, onlyA ? 1 : a) << "k=" << k << " mode " << int(mode);
+                ASSERT_EQ(b, onlyA ? 1 : a)
+                    << "k=" << k << " mode " << int(mode) << " warm " << c.warm;
                 (a == 2 ? newSeen : oldSeen)++;
                 // Recovery again: nothing changes any more.
                 w.closeAll();
@@ -314,5 +342,46 @@ TEST(SharePowerLoss, MissingControlFileIsNoProofOfCommit) {
         const int64_t a = w.valueOf(0);
         EXPECT_TRUE(a == 1 || a == 2) << "k=" << k;
         ASSERT_LT(k, 400);
+    }
+}
+
+// A commit that fails before its commit point takes its id out of the control
+// file when no file's header can name it (a write refused before any flush);
+// after a failed flush the id must stay, to roll that file back. Between
+// transactions the control file holds the one id reserved for the next one,
+// and nothing once the files are closed.
+TEST(SharePowerLoss, FailedCommitLeavesItsIdOnlyWhileAMarkerMayNameIt) {
+    struct Case {
+        const char* victim;
+        bool flushFault;
+        bool idStays;
+    };
+    for (const Case c : {Case{"/mem/A.TWL", false, false}, Case{"/mem/B.TWL", false, false},
+                         Case{"/mem/B.TWL", true, true}, Case{"/mem/A.TWL", true, true}}) {
+        World w;
+        w.openAll();
+        ASSERT_TRUE(w.setBoth(1));
+        const uint32_t reserved = TransactionList::instance().lastId() + 1;
+        EXPECT_EQ(w.controlIds(), std::vector<uint32_t>{reserved});
+        MemStore& st = w.store(c.victim);
+        st.resetFaults();
+        (c.flushFault ? st.failFlushAt : st.failWriteAt) = 1;
+        EXPECT_FALSE(w.setBoth(2)) << c.victim;
+        st.resetFaults();
+        const uint32_t id = TransactionList::instance().lastId();
+        EXPECT_EQ(id, reserved);
+        const std::vector<uint32_t> ids = w.controlIds();
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), id), c.idStays ? 1 : 0) << c.victim;
+        w.closeAll();
+        w.openAll();
+        EXPECT_EQ(w.valueOf(0), 1) << c.victim;
+        EXPECT_EQ(w.valueOf(1), 1) << c.victim;
+        ASSERT_TRUE(w.setBoth(3));
+        EXPECT_EQ(w.valueOf(0), 3);
+        EXPECT_EQ(w.valueOf(1), 3);
+        w.closeAll();
+        // Closed: the reservation is gone; only a kept id remains.
+        EXPECT_EQ(w.controlIds(), c.idStays ? std::vector<uint32_t>{id} : std::vector<uint32_t>{})
+            << c.victim;
     }
 }
