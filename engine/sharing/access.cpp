@@ -21,6 +21,15 @@ Backoff accessBackoff() {
     return Backoff(accessWait(), std::chrono::microseconds(50), std::chrono::microseconds(1000));
 }
 
+// A station waiting for the writer region waits for one other station's
+// operation and commit, which ends at no predictable moment: a long sleep
+// would leave the released region idle (it costs about as much as the commit
+// itself when stations take turns), so these waits never sleep longer than a
+// fifth of a commit.
+Backoff writerBackoff() {
+    return Backoff(accessWait(), std::chrono::microseconds(20), std::chrono::microseconds(200));
+}
+
 } // namespace
 
 std::chrono::milliseconds accessWait() {
@@ -117,7 +126,7 @@ void FileSharing::close() {
 }
 
 Status FileSharing::wait(uint64_t start, uint64_t len, RegionMode mode) {
-    Backoff backoff = accessBackoff();
+    Backoff backoff = writerBackoff();
     for (;;) {
         const int rc = locker_->lock(start, len, mode);
         if (rc == 0) return {};
@@ -179,7 +188,7 @@ Status FileSharing::waitForIntent() {
         if (rc != EAGAIN) return TWL_EACCESS;
     }
     const bool queued = locker_->lock(kWriterQueue, 1, RegionMode::Shared) == 0;
-    Backoff backoff = accessBackoff();
+    Backoff backoff = writerBackoff();
     Status s = kLockBusy;
     while (backoff.next()) {
         const int rc = locker_->lock(kWriterIntent, 1, RegionMode::Exclusive);
