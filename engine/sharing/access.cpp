@@ -15,18 +15,12 @@ std::atomic<long long> g_accessWaitMs{5000};
 constexpr std::chrono::milliseconds kRegisterRetry{60};
 
 // Access locks are held for one operation and its commit (about a millisecond
-// on a disk): their waits poll finely, so that a released lock does not sit
-// idle while every waiter sleeps.
+// on a disk) and are released at an unforeseeable moment: a waiter asleep then
+// leaves the lock idle, and a reader that sleeps long keeps missing the short
+// moments when no writer holds or waits for the region (writers that come one
+// after the other starve it). Every access wait sleeps 20 us at first and
+// never more than 200 us at a time.
 Backoff accessBackoff() {
-    return Backoff(accessWait(), std::chrono::microseconds(50), std::chrono::microseconds(1000));
-}
-
-// A station waiting for the writer region waits for one other station's
-// operation and commit, which ends at no predictable moment: a long sleep
-// would leave the released region idle (it costs about as much as the commit
-// itself when stations take turns), so these waits never sleep longer than a
-// fifth of a commit.
-Backoff writerBackoff() {
     return Backoff(accessWait(), std::chrono::microseconds(20), std::chrono::microseconds(200));
 }
 
@@ -126,7 +120,7 @@ void FileSharing::close() {
 }
 
 Status FileSharing::wait(uint64_t start, uint64_t len, RegionMode mode) {
-    Backoff backoff = writerBackoff();
+    Backoff backoff = accessBackoff();
     for (;;) {
         const int rc = locker_->lock(start, len, mode);
         if (rc == 0) return {};
@@ -188,7 +182,7 @@ Status FileSharing::waitForIntent() {
         if (rc != EAGAIN) return TWL_EACCESS;
     }
     const bool queued = locker_->lock(kWriterQueue, 1, RegionMode::Shared) == 0;
-    Backoff backoff = writerBackoff();
+    Backoff backoff = accessBackoff();
     Status s = kLockBusy;
     while (backoff.next()) {
         const int rc = locker_->lock(kWriterIntent, 1, RegionMode::Exclusive);

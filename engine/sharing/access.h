@@ -55,10 +55,10 @@
 // transaction must roll back. A failed upgrade keeps the slot.
 //
 // Every wait is a bounded back-off (wait.h) of at most `accessWait()`; when it
-// expires the operation fails with 32. Waits for the writer (intent, turnstile,
-// writer region) sleep 20 us at first and never more than 200 us at a time:
-// the region is released at an unforeseeable moment, and a waiter asleep then
-// leaves it idle. Cycles across two files (each station
+// expires the operation fails with 32. Access waits sleep 20 us at first and
+// never more than 200 us at a time: locks are released at unforeseeable
+// moments, and a waiter asleep then leaves the region idle (writers) or misses
+// the short moment between two writers (readers, which then starve). Cycles across two files (each station
 // writing one file and reading the other inside transactions) end that way.
 #pragma once
 
