@@ -151,6 +151,7 @@ public:
         return m;
     }
     MemStore& store(const std::string& n) { return *stores_.at(n); }
+    EngineFile& file(size_t i) { return *files_[i]; }
     // The ids the control file holds.
     std::vector<uint32_t> controlIds() {
         std::vector<uint32_t> ids;
@@ -383,5 +384,86 @@ TEST(SharePowerLoss, FailedCommitLeavesItsIdOnlyWhileAMarkerMayNameIt) {
         // Closed: the reservation is gone; only a kept id remains.
         EXPECT_EQ(w.controlIds(), c.idStays ? std::vector<uint32_t>{id} : std::vector<uint32_t>{})
             << c.victim;
+    }
+}
+
+namespace {
+
+Bytes leafKey(int n) {
+    return Bytes{'L', uint8_t(n >> 8), uint8_t(n)};
+}
+
+// Sets keys [from, to) of every file given to v, in one transaction.
+Status setKeys(const std::vector<EngineFile*>& files, int from, int to, uint32_t v) {
+    TransactionList& t = TransactionList::instance();
+    t.begin();
+    for (EngineFile* f : files)
+        t.join(f);
+    const Bytes data(24, uint8_t(v));
+    for (EngineFile* f : files) {
+        if (Status s = f->beginAccess(); !s) return t.rollback(), s;
+        if (Status s = f->switchToWriter(); !s) return t.rollback(), s;
+        for (int k = from; k < to; ++k) {
+            btreeErase(*f, leafKey(k));
+            btreeInsert(*f, leafKey(k), data);
+        }
+    }
+    return t.commit("/mem");
+}
+
+uint32_t keyValue(EngineFile& f, int k) {
+    Bytes d;
+    return btreeGet(f, leafKey(k), &d) && !d.empty() ? d[0] : 0;
+}
+
+} // namespace
+
+// A commit past its commit point whose pages never went home (the station
+// died in phase 2): a reader reads through its copies. A transaction that
+// read the file so and then writes it must finish that commit first, or its
+// own commit goes over the copies and the pages it does not rewrite come
+// back old.
+TEST(SharePowerLoss, TransactionWritingAFileReadThroughAnUnfinishedCommitFinishesIt) {
+    constexpr int kKeys = 400; // several leaves
+    World w;
+    w.openAll();
+    std::vector<EngineFile*> both{&w.file(0), &w.file(1)};
+    ASSERT_TRUE(setKeys(both, 0, kKeys, 1));
+    MemStore& a = w.store("/mem/A.TWL");
+    a.resetFaults();
+    a.stopAtFlush = 3; // A's phase 1 has two flushes: its phase 2 never happens
+    ASSERT_TRUE(setKeys(both, 0, 1, 2));
+    w.closeAll();
+    a.powerLoss(PowerLoss::DropAll);
+    a.resetFaults();
+
+    w.openAll();
+    both = {&w.file(0), &w.file(1)};
+    TransactionList& t = TransactionList::instance();
+    t.begin();
+    for (EngineFile* f : both)
+        t.join(f);
+    ASSERT_TRUE(w.file(0).beginAccess());
+    EXPECT_EQ(keyValue(w.file(0), 0), 2u); // through the unfinished commit's copies
+    for (EngineFile* f : both) {
+        ASSERT_TRUE(f->beginAccess());
+        ASSERT_TRUE(f->switchToWriter());
+        const Bytes data(24, uint8_t(3));
+        btreeErase(*f, leafKey(kKeys - 1));
+        btreeInsert(*f, leafKey(kKeys - 1), data);
+    }
+    ASSERT_TRUE(t.commit("/mem"));
+    w.closeAll();
+
+    w.openAll();
+    for (size_t i = 0; i < 2; ++i) {
+        EngineFile& f = w.file(i);
+        ASSERT_TRUE(f.beginAccess());
+        EXPECT_EQ(keyValue(f, 0), 2u) << "file " << i;
+        EXPECT_EQ(keyValue(f, 1), 1u) << "file " << i;
+        EXPECT_EQ(keyValue(f, kKeys - 1), 3u) << "file " << i;
+        const CheckReport r = checkFile(f);
+        EXPECT_TRUE(r.ok()) << "file " << i << ": " << r.text();
+        f.endAccess();
     }
 }
