@@ -136,6 +136,12 @@ public:
         static ControlSession s;
         return s;
     }
+    // At exit the file is closed but nothing more is written (the reserved
+    // id stays, as when the process dies); a forked child must not release
+    // its parent's locks.
+    ~ControlSession() {
+        if (pid_ != getpid()) ctl_.abandon();
+    }
 
     // The control file at `path`, open (opened now when it is not).
     Status use(const std::string& path) {
