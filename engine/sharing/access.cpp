@@ -15,10 +15,13 @@ std::atomic<long long> g_accessWaitMs{5000};
 constexpr std::chrono::milliseconds kRegisterRetry{60};
 
 // Access locks are held for one operation and its commit (about a millisecond
-// on a disk): their waits poll finely, so that a released lock does not sit
-// idle while every waiter sleeps.
+// on a disk) and are released at an unforeseeable moment: a waiter asleep then
+// leaves the lock idle, and a reader that sleeps long keeps missing the short
+// moments when no writer holds or waits for the region (writers that come one
+// after the other starve it). Every access wait sleeps 20 us at first and
+// never more than 200 us at a time.
 Backoff accessBackoff() {
-    return Backoff(accessWait(), std::chrono::microseconds(50), std::chrono::microseconds(1000));
+    return Backoff(accessWait(), std::chrono::microseconds(20), std::chrono::microseconds(200));
 }
 
 } // namespace

@@ -56,7 +56,10 @@
 // transaction must roll back. A failed upgrade keeps the slot.
 //
 // Every wait is a bounded back-off (wait.h) of at most `accessWait()`; when it
-// expires the operation fails with 32. Cycles across two files (each station
+// expires the operation fails with 32. Access waits sleep 20 us at first and
+// never more than 200 us at a time: locks are released at unforeseeable
+// moments, and a waiter asleep then leaves the region idle (writers) or misses
+// the short moment between two writers (readers, which then starve). Cycles across two files (each station
 // writing one file and reading the other inside transactions) end that way.
 #pragma once
 
