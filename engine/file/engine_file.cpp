@@ -180,6 +180,25 @@ Status EngineFile::writeHome(std::vector<HomeWrite>& w) {
     return {};
 }
 
+// A flush whose writes all fall on blocks the file already has, written,
+// leaves its size and block map alone, so the file system need not commit its
+// journal as well: on ext4 that is about a third of what flushing the pending
+// area of a growing file costs. So when a commit passes the file's end, zeros
+// are written ahead of it (an eighth of the file, 64 KiB to 1 MiB), flushed
+// with the commit. Bytes past the committed end are never read, and the last
+// close cuts them off again.
+Status EngineFile::extendAhead(uint64_t end) {
+    static const uint8_t zeros[64 * 1024] = {};
+    const uint64_t chunk = std::clamp<uint64_t>(end / 8, sizeof zeros, 16 * sizeof zeros);
+    uint64_t target = (end + chunk + sizeof zeros - 1) / sizeof zeros * sizeof zeros;
+    target = std::min<uint64_t>(target, 0xFFFFFF00ull);
+    if (target <= end) return {};
+    slices_.clear();
+    for (uint64_t pos = end; pos < target; pos += sizeof zeros)
+        slices_.push_back({zeros, size_t(std::min<uint64_t>(sizeof zeros, target - pos))});
+    return writeSlices(end, slices_.data(), slices_.size());
+}
+
 void EngineFile::clearCommitScratch() {
     areaRecs_.clear();
     areaBytes_.clear();
@@ -1125,6 +1144,8 @@ Status EngineFile::commitPhase1() {
     // Enciphered once: the pending copy and the home write are the same bytes.
     if (hasCipher_) encipher(key_, commitBuf_.data(), commitBuf_.size());
     writeErr_ = {};
+    uint64_t sizeBefore = 0;
+    if (!io_->size(&sizeBefore)) sizeBefore = 0;
     // Beyond the committed file: straight home.
     Status st = writeHome(homeNow_);
     if (st) {
@@ -1136,6 +1157,7 @@ Status EngineFile::commitPhase1() {
         st = writeSlices(pendingStart, slices_.data(), slices_.size());
     }
     const uint64_t at = pendingEnd + kHeaderSize;
+    if (st && sizeBefore < at) st = extendAhead(at);
     if (!st) {
         discardChanges();
         return st;

@@ -89,22 +89,22 @@ TEST(FileWrite, SharedPrefixAsTheByteWalk) {
         // the longest prefix allowed.
         size_t i = 0;
         Bytes last;
-        const bool ok = walkEntries(area, uint32_t(es.size()), [&](size_t shared, ByteSpan own,
-                                                                    uint16_t keyLen) {
-            Bytes whole(last.begin(), last.begin() + shared);
-            whole.insert(whole.end(), own.begin(), own.end());
-            EXPECT_EQ(str(whole), raw[i]);
-            EXPECT_EQ(keyLen, es[i].keyLen);
-            if (i > 0) {
-                const size_t lim = std::min<size_t>({63, raw[i].size(), raw[i - 1].size()});
-                size_t want = 0;
-                while (want < lim && raw[i][want] == raw[i - 1][want])
-                    ++want;
-                EXPECT_EQ(shared, want);
-            }
-            last = whole;
-            ++i;
-        });
+        const bool ok = walkEntries(
+            area, uint32_t(es.size()), [&](size_t shared, ByteSpan own, uint16_t keyLen) {
+                Bytes whole(last.begin(), last.begin() + shared);
+                whole.insert(whole.end(), own.begin(), own.end());
+                EXPECT_EQ(str(whole), raw[i]);
+                EXPECT_EQ(keyLen, es[i].keyLen);
+                if (i > 0) {
+                    const size_t lim = std::min<size_t>({63, raw[i].size(), raw[i - 1].size()});
+                    size_t want = 0;
+                    while (want < lim && raw[i][want] == raw[i - 1][want])
+                        ++want;
+                    EXPECT_EQ(shared, want);
+                }
+                last = whole;
+                ++i;
+            });
         ASSERT_TRUE(ok) << "round " << round;
     }
 }
@@ -134,6 +134,34 @@ TEST(FileWrite, PosixVectoredWriteLaysPiecesInOrder) {
     EXPECT_EQ(got, want);
     io.reset();
     std::remove(path);
+}
+
+TEST(FileWrite, AGrowingFileGetsZerosAheadThatTheCloseCutsOff) {
+    installThrowingHost();
+    auto store = MemStore::make();
+    EngineFile* f = openMem(store);
+    uint64_t lastSize = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 300; ++i)
+            btreeInsert(*f, bs("k" + std::to_string(round * 1000 + i)), bs(std::string(90, 'v')));
+        ASSERT_TRUE(f->commit().ok());
+        // Grown in steps of 64 KiB, at least that far ahead of what is committed.
+        EXPECT_GE(store->bytes.size(), f->header().committedEnd() + 64 * 1024) << round;
+        EXPECT_EQ(store->bytes.size() % (64 * 1024), 0u) << round;
+        EXPECT_GE(store->bytes.size(), lastSize);
+        lastSize = store->bytes.size();
+        EXPECT_TRUE(checkFile(*f).ok());
+    }
+    // A killed process leaves the tail; the next open reads the file as it was committed.
+    abandon(f);
+    f = openMem(store);
+    EXPECT_TRUE(checkFile(*f).ok());
+    uint64_t size = 0;
+    ASSERT_TRUE(f->io().size(&size));
+    EXPECT_EQ(size, lastSize);
+    const uint64_t end = std::max<uint64_t>(f->header().committedEnd(), f->header().pendingEnd);
+    ASSERT_TRUE(f->release().ok());
+    EXPECT_EQ(store->bytes.size(), end);
 }
 
 } // namespace
