@@ -209,6 +209,7 @@ void EngineFile::clearCommitScratch() {
     constexpr size_t keep = size_t(4) << 20;
     if (commitBuf_.capacity() > keep) Bytes().swap(commitBuf_);
     if (areaBytes_.capacity() > keep) Bytes().swap(areaBytes_);
+    if (areaRecs_.capacity() > keep / sizeof(AreaRec)) std::vector<AreaRec>().swap(areaRecs_);
 }
 
 Status EngineFile::flushIo() {
@@ -1203,7 +1204,7 @@ Status EngineFile::commitPhase2() {
     if (st) st = writeHeaderAt0(hdr_);
     if (st) st = flushIo();
     if (locked) opt_.policy->unlockAfterHomeWrites(*this);
-    homeLater_.clear();
+    clearCommitScratch();
     writeErr_ = {};
     if (!st) {
         // Past the commit point: the next open rolls the change forward.
