@@ -1146,7 +1146,7 @@ Status EngineFile::commitPhase1() {
     if (hasCipher_) encipher(key_, commitBuf_.data(), commitBuf_.size());
     writeErr_ = {};
     uint64_t sizeBefore = 0;
-    if (!io_->size(&sizeBefore)) sizeBefore = 0;
+    if (!io_->size(&sizeBefore)) sizeBefore = UINT64_MAX; // size unknown: no zeros ahead
     // Beyond the committed file: straight home.
     Status st = writeHome(homeNow_);
     if (st) {
