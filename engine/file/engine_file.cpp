@@ -150,6 +150,68 @@ Status EngineFile::writeBytes(uint64_t pos, Bytes& buf) {
     return writeErr_;
 }
 
+Status EngineFile::writeSlices(uint64_t pos, const IoSlice* s, size_t n) {
+    if (!writeErr_.ok()) return writeErr_;
+    if (failed_) return failed_;
+    uint64_t total = 0;
+    for (size_t i = 0; i < n; ++i) {
+        TWL_CHECK(s[i].size % 64 == 0);
+        total += s[i].size;
+    }
+    if (pos + total > 0xFFFFFFFFull) return writeErr_ = TWL_EACCESS;
+    if (io_->writev(pos, s, n)) writeErr_ = TWL_EACCESS;
+    return writeErr_;
+}
+
+Status EngineFile::writeHome(std::vector<HomeWrite>& w) {
+    std::sort(w.begin(), w.end(),
+              [](const HomeWrite& a, const HomeWrite& b) { return a.home < b.home; });
+    for (size_t i = 0; i < w.size();) {
+        slices_.clear();
+        size_t j = i;
+        uint64_t next = w[i].home;
+        for (; j < w.size() && w[j].home == next; ++j) {
+            slices_.push_back({commitBuf_.data() + w[j].off, w[j].size});
+            next += w[j].size;
+        }
+        if (Status st = writeSlices(w[i].home, slices_.data(), slices_.size()); !st) return st;
+        i = j;
+    }
+    return {};
+}
+
+// A flush whose writes all fall on blocks the file already has, written,
+// leaves its size and block map alone, so the file system need not commit its
+// journal as well: on ext4 that is about a third of what flushing the pending
+// area of a growing file costs. So when a commit passes the file's end, zeros
+// are written ahead of it (an eighth of the file, 64 KiB to 1 MiB), flushed
+// with the commit. Bytes past the committed end are never read, and the last
+// close cuts them off again.
+Status EngineFile::extendAhead(uint64_t end) {
+    static const uint8_t zeros[64 * 1024] = {};
+    const uint64_t chunk = std::clamp<uint64_t>(end / 8, sizeof zeros, 16 * sizeof zeros);
+    uint64_t target = (end + chunk + sizeof zeros - 1) / sizeof zeros * sizeof zeros;
+    target = std::min<uint64_t>(target, 0xFFFFFF00ull);
+    if (target <= end) return {};
+    slices_.clear();
+    for (uint64_t pos = end; pos < target; pos += sizeof zeros)
+        slices_.push_back({zeros, size_t(std::min<uint64_t>(sizeof zeros, target - pos))});
+    return writeSlices(end, slices_.data(), slices_.size());
+}
+
+void EngineFile::clearCommitScratch() {
+    areaRecs_.clear();
+    areaBytes_.clear();
+    homeNow_.clear();
+    homeLater_.clear();
+    ++commitGen_;
+    // A large commit (a key build, a bulk change) does not keep its buffers.
+    constexpr size_t keep = size_t(4) << 20;
+    if (commitBuf_.capacity() > keep) Bytes().swap(commitBuf_);
+    if (areaBytes_.capacity() > keep) Bytes().swap(areaBytes_);
+    if (areaRecs_.capacity() > keep / sizeof(AreaRec)) std::vector<AreaRec>().swap(areaRecs_);
+}
+
 Status EngineFile::flushIo() {
     if (failed_) return failed_;
     if (io_->flush() != 0) {
@@ -503,7 +565,9 @@ void EngineFile::destroyAllPages() {
         while (head)
             destroyPage(head);
     }
-    areas_.clear();
+    areaRecs_.clear();
+    areaBytes_.clear();
+    ++commitGen_;
 }
 
 void EngineFile::evict(Page* p) {
@@ -823,22 +887,27 @@ void EngineFile::rollbackSavepoint() {
 // ---- placing --------------------------------------------------------------------------
 
 uint32_t EngineFile::unitsOf(Page* p) {
-    auto it = areas_.find(p);
-    if (it == areas_.end()) {
-        std::vector<EntryView> views;
-        views.reserve(p->count());
-        for (Node* n = pagetree::first(p->root); n; n = pagetree::next(n))
-            views.push_back({n->all(), n->keyLen});
-        Bytes area;
-        area.reserve(p->estimate);
-        encodeEntries(views, &area);
-        const uint32_t head = kPageHead + (p->level > 0 ? 4 * p->count() : 0);
-        AreaChoice c = chooseArea(area, head);
-        if (c.uncompressedSize > p->estimate || c.units > uint32_t(kClasses))
-            internalError(__LINE__);
-        it = areas_.emplace(p, std::move(c)).first;
-    }
-    return it->second.units;
+    if (p->areaGen == commitGen_) return areaRecs_[p->areaIdx].units;
+    views_.clear();
+    views_.reserve(p->count());
+    for (Node* n = pagetree::first(p->root); n; n = pagetree::next(n))
+        views_.push_back({n->all(), n->keyLen});
+    encodeScratch_.clear();
+    encodeEntries(views_, &encodeScratch_);
+    const uint32_t head = kPageHead + (p->level > 0 ? 4 * p->count() : 0);
+    const bool coded = keepCoded(encodeScratch_, head, &rleScratch_);
+    const Bytes& stored = coded ? rleScratch_ : encodeScratch_;
+    AreaRec r;
+    r.uncompressedSize = head + uint32_t(encodeScratch_.size());
+    r.storedSize = head + uint32_t(stored.size());
+    r.units = (r.storedSize + kUnit - 1) / kUnit;
+    if (r.uncompressedSize > p->estimate || r.units > uint32_t(kClasses)) internalError(__LINE__);
+    r.off = areaBytes_.size();
+    areaBytes_.insert(areaBytes_.end(), stored.begin(), stored.end());
+    p->areaGen = commitGen_;
+    p->areaIdx = uint32_t(areaRecs_.size());
+    areaRecs_.push_back(r);
+    return r.units;
 }
 
 // The index page entry that points at p (whose address is `from`).
@@ -1025,7 +1094,7 @@ Status EngineFile::commitPhase1() {
         diskEmpty_ = false;
     }
     const uint64_t oldEnd = committed_.committedEnd();
-    areas_.clear();
+    clearCommitScratch();
     committing_ = true;
     // Compaction can dirty pages it moves; one written by another program may
     // then code to another class and need placing again.
@@ -1037,56 +1106,64 @@ Status EngineFile::commitPhase1() {
             settled = p->address >= 0 && hdr_.blockOf(uint32_t(p->address)) == int(unitsOf(p));
     }
     committing_ = false;
-    // Images only now: every address of this commit is final.
-    std::vector<std::pair<Page*, Bytes>> images;
+    // Images only now: every address of this commit is final. They go into
+    // one buffer: the pending ones in the pending area's order, then the new
+    // header, then those written home at once (beyond the committed file).
+    size_t pendingBytes = 0, homeBytes = 0;
     for (Page* p = dirtyHead_; p; p = p->next) {
-        TWL_CHECK(p->address >= 0);
-        const uint32_t k = unitsOf(p);
-        TWL_CHECK(hdr_.blockOf(uint32_t(p->address)) == int(k));
-        std::vector<uint32_t> children;
-        if (p->level > 0)
-            for (Node* n = pagetree::first(p->root); n; n = pagetree::next(n)) {
-                TWL_CHECK(int32_t(n->child) >= 0);
-                children.push_back(n->child);
-            }
-        TWL_CHECK(p->estimate <= 0xFFFF);
-        images.emplace_back(p, buildImage(uint32_t(homeOf(uint32_t(p->address))),
-                                          uint16_t(p->estimate), p->level, uint16_t(p->count()),
-                                          children, areas_[p]));
+        TWL_CHECK(p->address >= 0 && p->areaGen == commitGen_);
+        const size_t size = size_t(areaRecs_[p->areaIdx].units) * kUnit;
+        (homeOf(uint32_t(p->address)) >= oldEnd ? homeBytes : pendingBytes) += size;
     }
-    areas_.clear();
     const uint64_t newEnd = hdr_.committedEnd();
     const uint64_t pendingStart = std::max(oldEnd, newEnd);
-    uint64_t pendingEnd = pendingStart;
-    for (auto& [p, img] : images)
-        if (homeOf(uint32_t(p->address)) < oldEnd) pendingEnd += img.size();
+    const uint64_t pendingEnd = pendingStart + pendingBytes;
     if (pendingEnd + kHeaderSize > 0xFFFFFF00ull) {
         discardChanges();
         return TWL_EACCESS; // the file would pass 4 GiB
     }
+    commitBuf_.resize(pendingBytes + kHeaderSize + homeBytes);
+    size_t pendingAt = 0, homeAt = pendingBytes + kHeaderSize;
+    for (Page* p = dirtyHead_; p; p = p->next) {
+        const AreaRec& r = areaRecs_[p->areaIdx];
+        TWL_CHECK(hdr_.blockOf(uint32_t(p->address)) == int(r.units));
+        children_.clear();
+        if (p->level > 0)
+            for (Node* n = pagetree::first(p->root); n; n = pagetree::next(n)) {
+                TWL_CHECK(int32_t(n->child) >= 0);
+                children_.push_back(n->child);
+            }
+        TWL_CHECK(p->estimate <= 0xFFFF);
+        const uint64_t home = homeOf(uint32_t(p->address));
+        const uint32_t size = r.units * kUnit;
+        const bool now = home >= oldEnd;
+        size_t& at = now ? homeAt : pendingAt;
+        buildImageInto(commitBuf_.data() + at, uint32_t(home), uint16_t(p->estimate), p->level,
+                       uint16_t(p->count()), children_.data(), areaBytes_.data() + r.off,
+                       r.storedSize, r.uncompressedSize, r.units);
+        (now ? homeNow_ : homeLater_).push_back({home, at, size});
+        at += size;
+    }
     ++hdr_.changeCounter;
     hdr_.pendingStart = hdr_.pendingEnd = uint32_t(pendingStart);
+    encodeHeader(hdr_, commitBuf_.data() + pendingBytes);
+    // Enciphered once: the pending copy and the home write are the same bytes.
+    if (hasCipher_) encipher(key_, commitBuf_.data(), commitBuf_.size());
     writeErr_ = {};
-    homeLater_.clear();
-    uint64_t at = pendingStart;
-    Status st;
-    for (auto& [p, img] : images) {
-        const uint64_t home = homeOf(uint32_t(p->address));
-        if (home >= oldEnd) {
-            st = writeBytes(home, img); // beyond the committed file: straight home
-        } else {
-            st = writeBytes(at, img);
-            at += img.size();
-            homeLater_.emplace_back(home, std::move(img));
-        }
-        if (!st) break;
-    }
-    Bytes hbuf(kHeaderSize);
+    uint64_t sizeBefore = 0;
+    if (!io_->size(&sizeBefore)) sizeBefore = UINT64_MAX; // size unknown: no zeros ahead
+    // Beyond the committed file: straight home.
+    Status st = writeHome(homeNow_);
     if (st) {
-        encodeHeader(hdr_, hbuf.data());
-        st = writeBytes(at, hbuf);
-        at += kHeaderSize;
+        // The pending area and the new header in one go.
+        slices_.clear();
+        for (const HomeWrite& w : homeLater_)
+            slices_.push_back({commitBuf_.data() + w.off, w.size});
+        slices_.push_back({commitBuf_.data() + pendingBytes, kHeaderSize});
+        st = writeSlices(pendingStart, slices_.data(), slices_.size());
     }
+    const uint64_t at = pendingEnd + kHeaderSize;
+    if (st && sizeBefore < at) st = extendAhead(at);
     if (!st) {
         discardChanges();
         return st;
@@ -1126,16 +1203,13 @@ Status EngineFile::commitPhase2() {
         st = opt_.policy->lockForHomeWrites(*this);
         locked = st.ok();
     }
-    if (st)
-        for (auto& [home, img] : homeLater_) {
-            if (st = writeBytes(home, img); !st) break;
-        }
+    if (st) st = writeHome(homeLater_);
     if (st) st = flushIo();
     hdr_.pendingStart = hdr_.pendingEnd = uint32_t(hdr_.committedEnd());
     if (st) st = writeHeaderAt0(hdr_);
     if (st) st = flushIo();
     if (locked) opt_.policy->unlockAfterHomeWrites(*this);
-    homeLater_.clear();
+    clearCommitScratch();
     writeErr_ = {};
     if (!st) {
         // Past the commit point: the next open rolls the change forward.

@@ -160,6 +160,8 @@ struct Page {
     Cursor* cursors = nullptr; // cursors that point into this page
     bool saved = false;        // savepoint: state already recorded
     bool pristine = false;     // exactly the nodes of its load arena: freed in one go
+    uint64_t areaGen = 0;      // commit whose entry area (areaIdx) this page has
+    uint32_t areaIdx = 0;
 
     bool isFlat() const { return !flatEntries.empty(); }
     uint32_t count() const { return isFlat() ? uint32_t(flatEntries.size()) : countOf(root); }
@@ -313,6 +315,15 @@ private:
     Status recover();
     Status writeHeaderAt0(const FileHeader& h);
     Status writeBytes(uint64_t pos, Bytes& buf); // enciphers, writes, deciphers
+    // Pieces laid one after another from pos, as they are (already enciphered).
+    Status writeSlices(uint64_t pos, const IoSlice* s, size_t n);
+    struct HomeWrite {
+        uint64_t home; // file position
+        size_t off;    // image in commitBuf_
+        uint32_t size;
+    };
+    // Images of commitBuf_ to their homes: sorted, one write per contiguous run.
+    Status writeHome(std::vector<HomeWrite>& w);
     Status flushIo();
     void readBytes(uint64_t pos, uint8_t* buf, size_t n); // fatal on failure
     void fail(int code);
@@ -387,9 +398,24 @@ private:
     } sp_;
     void savePage(Page* p);
 
-    // commit scratch
-    std::unordered_map<Page*, AreaChoice> areas_;
-    std::vector<std::pair<uint64_t, Bytes>> homeLater_; // phase 2: home position, image
+    // commit scratch, kept from commit to commit so that its storage is reused
+    struct AreaRec {
+        uint32_t units, storedSize, uncompressedSize;
+        size_t off; // in areaBytes_
+    };
+    uint64_t commitGen_ = 0;        // Page::areaGen of this commit's entry areas
+    std::vector<AreaRec> areaRecs_; // by Page::areaIdx
+    Bytes areaBytes_;               // the stored entry areas, one after another
+    Bytes encodeScratch_, rleScratch_;
+    std::vector<EntryView> views_;
+    std::vector<uint32_t> children_;
+    std::vector<IoSlice> slices_;
+    // This commit's images: those of the pending area in its order, the new
+    // header, then those written home at once; phase 2 writes the pending ones home.
+    Bytes commitBuf_;
+    std::vector<HomeWrite> homeNow_, homeLater_;
+    void clearCommitScratch();
+    Status extendAhead(uint64_t end);
     bool phase1Done_ = false;
     bool committing_ = false; // placing: no savepoint records
     Status writeErr_{};

@@ -2,6 +2,7 @@
 #include "file/format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace twl {
@@ -76,14 +77,6 @@ bool decodeHeader(const uint8_t in[kHeaderSize], FileHeader* h) {
 // ---- run-length coding ---------------------------------------------------------
 
 namespace {
-void putVarint(Bytes* out, size_t v) {
-    while (v >= 0x80) {
-        out->push_back(uint8_t(v | 0x80));
-        v >>= 7;
-    }
-    out->push_back(uint8_t(v));
-}
-
 bool getVarint(ByteSpan s, size_t* pos, size_t* v) {
     size_t r = 0;
     for (int shift = 0; shift < 28; shift += 7) {
@@ -99,29 +92,94 @@ bool getVarint(ByteSpan s, size_t* pos, size_t* v) {
 }
 } // namespace
 
+namespace {
+// Little-endian word loads: byte k of the word is d[k].
+uint64_t load64(const uint8_t* d) {
+    uint64_t v;
+    std::memcpy(&v, d, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
+// 0x80 in every byte of x that is zero, 0 elsewhere (no carries between bytes).
+uint64_t zeroBytes(uint64_t x) {
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((x & low7) + low7) | x | low7);
+}
+
+// Start of the first run of 4 or more equal bytes at or after i (n: none).
+// The first such start after the end of a run is where a maximal run begins,
+// so this finds the same runs as a byte-by-byte walk over the runs.
+size_t findRun(const uint8_t* d, size_t i, size_t n) {
+    // Eight positions at a time: byte k of a ^ b is zero when d[i+k] == d[i+k+1];
+    // three zero bytes in a row from k mean a run of 4 from i+k (k = 0..5).
+    while (i + 9 <= n) {
+        const uint64_t z = zeroBytes(load64(d + i) ^ load64(d + i + 1));
+        const uint64_t m = z & (z >> 8) & (z >> 16) & 0x0000808080808080ULL;
+        if (m) return i + size_t(__builtin_ctzll(m) >> 3);
+        i += 6;
+    }
+    for (; i + 4 <= n; ++i)
+        if (d[i] == d[i + 1] && d[i] == d[i + 2] && d[i] == d[i + 3]) return i;
+    return n;
+}
+
+// End of the run of d[i] that starts at i.
+size_t runEnd(const uint8_t* d, size_t i, size_t n) {
+    const uint8_t b = d[i];
+    size_t j = i + 1;
+    const uint64_t all = 0x0101010101010101ULL * b;
+    while (j + 8 <= n) {
+        const uint64_t x = load64(d + j) ^ all;
+        if (x) return j + size_t(__builtin_ctzll(x) >> 3);
+        j += 8;
+    }
+    while (j < n && d[j] == b)
+        ++j;
+    return j;
+}
+
+uint8_t* putVarintAt(uint8_t* o, size_t v) {
+    while (v >= 0x80) {
+        *o++ = uint8_t(v | 0x80);
+        v >>= 7;
+    }
+    *o++ = uint8_t(v);
+    return o;
+}
+} // namespace
+
+bool rleCompressInto(ByteSpan data, Bytes* out) {
+    const uint8_t* d = data.data();
+    const size_t n = data.size();
+    size_t i = findRun(d, 0, n);
+    if (i == n) return false;
+    // A coded run of 4 or more costs no more than it saves while its literal
+    // count fits two bytes; longer literals add at most one byte per 16 KiB.
+    out->resize(n + n / 16384 + 16);
+    uint8_t* const start = out->data();
+    uint8_t* o = start;
+    size_t lit = 0; // start of the literal not yet written
+    while (i < n) {
+        const size_t j = runEnd(d, i, n);
+        const size_t len = i - lit + 1;
+        o = putVarintAt(o, len);
+        std::memcpy(o, d + lit, len);
+        o += len;
+        o = putVarintAt(o, j - i - 1);
+        lit = j;
+        i = findRun(d, j, n);
+    }
+    o = putVarintAt(o, n - lit);
+    if (n > lit) std::memcpy(o, d + lit, n - lit);
+    o += n - lit;
+    out->resize(size_t(o - start));
+    return true;
+}
+
 Bytes rleCompress(ByteSpan d) {
     Bytes out;
-    const size_t n = d.size();
-    size_t lit = 0; // start of the literal not yet written
-    bool anyRun = false;
-    size_t i = 0;
-    while (i < n) {
-        size_t j = i + 1;
-        while (j < n && d[j] == d[i])
-            ++j;
-        const size_t run = j - i;
-        if (run >= 4) {
-            anyRun = true;
-            putVarint(&out, i - lit + 1);
-            out.insert(out.end(), d.begin() + lit, d.begin() + i + 1);
-            putVarint(&out, run - 1);
-            lit = j;
-        }
-        i = j;
-    }
-    if (!anyRun) return {};
-    putVarint(&out, n - lit);
-    out.insert(out.end(), d.begin() + lit, d.end());
+    if (!rleCompressInto(d, &out)) out.clear();
     return out;
 }
 
@@ -167,7 +225,30 @@ int compareKeys(ByteSpan a, ByteSpan b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+namespace {
+// Length of the common prefix of a and b, at most lim bytes (both have lim).
+size_t commonPrefix(const uint8_t* a, const uint8_t* b, size_t lim) {
+    size_t i = 0;
+    while (i + 8 <= lim) {
+        const uint64_t x = load64(a + i) ^ load64(b + i);
+        if (x) return i + size_t(__builtin_ctzll(x) >> 3);
+        i += 8;
+    }
+    while (i < lim && a[i] == b[i])
+        ++i;
+    return i;
+}
+} // namespace
+
 void encodeEntries(std::span<const EntryView> entries, Bytes* area) {
+    // Sized once for the worst case (5 bytes of flags and lengths per entry),
+    // written through a pointer, cut to size at the end.
+    size_t bound = 0;
+    for (const EntryView& e : entries)
+        bound += e.bytes.size() + 5;
+    const size_t base = area->size();
+    area->resize(base + bound);
+    uint8_t* o = area->data() + base;
     const EntryView* prev = nullptr;
     for (const EntryView& e : entries) {
         const size_t total = e.bytes.size();
@@ -177,60 +258,82 @@ void encodeEntries(std::span<const EntryView> entries, Bytes* area) {
             flags = 0xC0;
         } else {
             const size_t lim = std::min<size_t>({63, total, prev->bytes.size()});
-            while (shared < lim && e.bytes[shared] == prev->bytes[shared])
-                ++shared;
+            shared = commonPrefix(e.bytes.data(), prev->bytes.data(), lim);
             if (total != prev->bytes.size()) flags |= 0x80;
             if (e.keyLen != prev->keyLen) flags |= 0x40;
         }
-        area->push_back(uint8_t(flags | shared));
-        uint8_t b[2];
+        *o++ = uint8_t(flags | shared);
         if (flags & 0x80) {
-            putLe16(b, uint16_t(total));
-            area->insert(area->end(), b, b + 2);
+            putLe16(o, uint16_t(total));
+            o += 2;
         }
         if (flags & 0x40) {
-            putLe16(b, e.keyLen);
-            area->insert(area->end(), b, b + 2);
+            putLe16(o, e.keyLen);
+            o += 2;
         }
-        area->insert(area->end(), e.bytes.begin() + shared, e.bytes.end());
+        if (total > shared) std::memcpy(o, e.bytes.data() + shared, total - shared);
+        o += total - shared;
         prev = &e;
     }
+    area->resize(size_t(o - area->data()));
 }
 
 AreaChoice chooseArea(const Bytes& area, uint32_t headLen) {
+    return chooseArea(Bytes(area), headLen);
+}
+
+bool keepCoded(const Bytes& area, uint32_t headLen, Bytes* z) {
+    const auto up = [](size_t v) { return (v + kUnit - 1) / kUnit; };
+    return rleCompressInto(area, z) && up(headLen + z->size()) < up(headLen + area.size());
+}
+
+AreaChoice chooseArea(Bytes&& area, uint32_t headLen) {
     AreaChoice c;
     c.uncompressedSize = headLen + uint32_t(area.size());
-    Bytes z = rleCompress(area);
     const auto up = [](uint32_t v) { return (v + kUnit - 1) / kUnit * kUnit; };
-    if (!z.empty() && up(headLen + uint32_t(z.size())) < up(c.uncompressedSize)) {
+    Bytes z;
+    if (keepCoded(area, headLen, &z)) {
         c.compressed = true;
         c.storedSize = headLen + uint32_t(z.size());
         c.stored = std::move(z);
     } else {
         c.storedSize = c.uncompressedSize;
-        c.stored = area;
+        c.stored = std::move(area);
     }
     c.units = up(c.storedSize) / kUnit;
     return c;
+}
+
+void buildImageInto(uint8_t* img, uint32_t home, uint16_t estimate, uint8_t level, uint16_t count,
+                    const uint32_t* children, const uint8_t* stored, uint32_t storedSize,
+                    uint32_t uncompressedSize, uint32_t units) {
+    if (units < 1 || units > uint32_t(kClasses) || uncompressedSize > 0xFFFF ||
+        storedSize > units * kUnit)
+        internalError(__LINE__);
+    const size_t head = kPageHead + (level > 0 ? 4 * size_t(count) : 0);
+    if (head > storedSize) internalError(__LINE__);
+    putLe32(img, home);
+    putLe16(img + 4, uint16_t(storedSize));
+    putLe16(img + 6, uint16_t(uncompressedSize));
+    putLe16(img + 8, estimate);
+    putLe16(img + 10, count);
+    img[12] = level;
+    if (level > 0)
+        for (size_t i = 0; i < count; ++i)
+            putLe32(img + kPageHead + 4 * i, children[i]);
+    std::memcpy(img + head, stored, storedSize - head);
+    std::memset(img + storedSize, int(kFillByte), size_t(units) * kUnit - storedSize);
 }
 
 Bytes buildImage(uint32_t home, uint16_t estimate, uint8_t level, uint16_t count,
                  std::span<const uint32_t> children, const AreaChoice& area) {
     if (area.units < 1 || area.units > uint32_t(kClasses) || area.uncompressedSize > 0xFFFF)
         internalError(__LINE__);
-    Bytes img(size_t(area.units) * kUnit, uint8_t(kFillByte));
-    putLe32(img.data(), home);
-    putLe16(img.data() + 4, uint16_t(area.storedSize));
-    putLe16(img.data() + 6, uint16_t(area.uncompressedSize));
-    putLe16(img.data() + 8, estimate);
-    putLe16(img.data() + 10, count);
-    img[12] = level;
-    size_t at = kPageHead;
-    for (uint32_t c : children) {
-        putLe32(img.data() + at, c);
-        at += 4;
-    }
-    std::memcpy(img.data() + at, area.stored.data(), area.stored.size());
+    if (level > 0 && children.size() != count) internalError(__LINE__);
+    Bytes img(size_t(area.units) * kUnit);
+    buildImageInto(img.data(), home, estimate, level, level > 0 ? uint16_t(children.size()) : count,
+                   children.data(), area.stored.data(), area.storedSize, area.uncompressedSize,
+                   area.units);
     return img;
 }
 

@@ -70,6 +70,8 @@ bool hasSignature(const uint8_t in[kHeaderSize]);
 // The compressed stream, or an empty vector when `data` holds no run of 4 or
 // more equal bytes (then the area is stored plain).
 Bytes rleCompress(ByteSpan data);
+// The same into *out (reusing its storage); false, *out unspecified, when not coded.
+bool rleCompressInto(ByteSpan data, Bytes* out);
 // Decodes exactly `outSize` bytes; false when the stream is malformed (bad
 // number, literal or repeat past the end, stream left over or too short).
 bool rleDecompress(ByteSpan stream, size_t outSize, Bytes* out);
@@ -165,10 +167,19 @@ struct AreaChoice {
     uint32_t units = 0;
 };
 AreaChoice chooseArea(const Bytes& area, uint32_t headLen);
+AreaChoice chooseArea(Bytes&& area, uint32_t headLen); // takes the area over
+// The choice alone: true when the coded form (left in *z) is stored, i.e. it
+// saves at least one 256-byte unit over the plain area.
+bool keepCoded(const Bytes& area, uint32_t headLen, Bytes* z);
 
 // Builds the full slot image (units x 256 bytes, 0xB0 filler).
 Bytes buildImage(uint32_t home, uint16_t estimate, uint8_t level, uint16_t count,
                  std::span<const uint32_t> children, const AreaChoice& area);
+// The same into img[0, units x 256): `stored` holds storedSize - head bytes
+// (head = 13 + 4 x count above the leaves), `children` count addresses.
+void buildImageInto(uint8_t* img, uint32_t home, uint16_t estimate, uint8_t level, uint16_t count,
+                    const uint32_t* children, const uint8_t* stored, uint32_t storedSize,
+                    uint32_t uncompressedSize, uint32_t units);
 
 // Comparison of key parts: unsigned bytes, a proper prefix is smaller.
 int compareKeys(ByteSpan a, ByteSpan b);

@@ -8,6 +8,7 @@
 // - read() fills `got` with what the file held (fewer bytes at its end); an
 //   operating-system error returns false.
 // - write() returns 0 or an errno value; a short write that cannot go on is EIO.
+//   writev() is the same for several pieces laid one after another.
 // - flush() makes everything written so far durable (fdatasync); 0 or errno.
 //   A failed flush leaves the outcome of the writes since the last good flush
 //   unknown: the engine never retries it (EngineFile goes to its failed state).
@@ -35,11 +36,28 @@ struct FileIdentity {
 
 enum class LockMode { Unlock, Shared, Exclusive };
 
+// One piece of a vectored write.
+struct IoSlice {
+    const void* data;
+    size_t size;
+};
+
 class Io {
 public:
     virtual ~Io() = default;
     virtual bool read(uint64_t pos, void* buf, size_t n, size_t* got) = 0;
     virtual int write(uint64_t pos, const void* buf, size_t n) = 0;
+    // The slices one after another from `pos`, as one write would put them;
+    // 0 or the first errno. The default is one write() per slice (so that the
+    // test I/O can still stop or fail at each of them); POSIX files make it
+    // one system call.
+    virtual int writev(uint64_t pos, const IoSlice* parts, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            if (const int e = write(pos, parts[i].data, parts[i].size)) return e;
+            pos += parts[i].size;
+        }
+        return 0;
+    }
     virtual int flush() = 0;
     virtual bool size(uint64_t* out) = 0;
     virtual int truncate(uint64_t size) = 0;

@@ -2,14 +2,18 @@
 #include "file/io.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace twl {
 namespace {
+
+constexpr size_t kMaxIov = IOV_MAX < 1024 ? IOV_MAX : 1024;
 
 class PosixIo final : public Io {
 public:
@@ -46,6 +50,41 @@ public:
             }
             if (r == 0) return EIO;
             done += size_t(r);
+        }
+        return 0;
+    }
+
+    int writev(uint64_t pos, const IoSlice* parts, size_t count) override {
+        // Batches of at most IOV_MAX pieces; a short write goes on from where it stopped.
+        iovec v[kMaxIov];
+        size_t at = 0, skip = 0; // first piece not fully written, bytes of it already written
+        while (true) {
+            while (at < count && parts[at].size == skip) { // nothing left of this piece
+                ++at;
+                skip = 0;
+            }
+            if (at == count) break;
+            size_t n = 0;
+            for (size_t i = at; i < count && n < kMaxIov; ++i, ++n) {
+                const size_t off = i == at ? skip : 0;
+                v[n].iov_base =
+                    const_cast<uint8_t*>(static_cast<const uint8_t*>(parts[i].data) + off);
+                v[n].iov_len = parts[i].size - off;
+            }
+            const ssize_t r = ::pwritev(fd_, v, int(n), off_t(pos));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return errno ? errno : EIO;
+            }
+            if (r == 0) return EIO;
+            pos += uint64_t(r);
+            size_t left = size_t(r);
+            while (at < count && left >= parts[at].size - skip) {
+                left -= parts[at].size - skip;
+                skip = 0;
+                ++at;
+            }
+            skip += left;
         }
         return 0;
     }

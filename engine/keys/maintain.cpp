@@ -73,13 +73,14 @@ Status maintainOne(Key& key, const uint8_t* oldRec, const uint8_t* newRec, uint3
         // (left by a build) can be there already.
         inserted = t.insertIfAbsent(newK, newD);
     } else if (hasNew) {
-        Entry found;
-        if (t.exact(newK, &found)) {
-            if (!key.dup() && entryRecNo(found) != recno) return TWL_EDUPKEY;
-            // Our own entry already there (a rebuilt key): nothing to insert.
-        } else {
-            t.insert(newK, newD);
+        // One descent: the insert itself finds an entry that is there already,
+        // and only then is it read (a duplicate, or our own from a rebuild).
+        if (t.insertIfAbsent(newK, newD)) {
             inserted = true;
+        } else {
+            Entry found;
+            if (!t.exact(newK, &found)) internalError(__LINE__);
+            if (entryRecNo(found) != recno) return TWL_EDUPKEY;
         }
     }
     if (hasOld && (!hasNew || oldK != newK)) {

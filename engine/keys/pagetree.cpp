@@ -285,22 +285,33 @@ void collect(Node* root, std::vector<Node*>* out) {
 }
 
 void destroyAll(Node* root) {
-    // Iterative, so that a degenerate tree cannot exhaust the stack.
-    Node* n = root;
-    while (n) {
-        if (n->left) {
-            Node* l = n->left;
-            n->left = nullptr;
-            n = l;
-        } else if (n->right) {
-            Node* r = n->right;
-            n->right = nullptr;
-            n = r;
-        } else {
-            Node* p = n->parent;
-            Node::destroy(n);
-            n = p;
+    // Depth first with an explicit stack: every node is read once and never
+    // written before it goes (pages leave the cache all the time; this is
+    // their cost). The stack holds at most one pending sibling per level.
+    Node* local[64];
+    std::vector<Node*> more;
+    size_t top = 0;
+    auto push = [&](Node* n) {
+        if (!n) return;
+        __builtin_prefetch(n);
+        if (top < 64)
+            local[top++] = n;
+        else
+            more.push_back(n);
+    };
+    auto pop = [&]() -> Node* {
+        if (!more.empty()) {
+            Node* n = more.back();
+            more.pop_back();
+            return n;
         }
+        return top ? local[--top] : nullptr;
+    };
+    push(root);
+    while (Node* n = pop()) {
+        push(n->right);
+        push(n->left);
+        Node::destroy(n);
     }
 }
 
