@@ -163,13 +163,22 @@ void EngineFile::fail(int code) {
     if (!failed_) failed_ = code;
 }
 
-Status EngineFile::readHeaderAt0(FileHeader* h, bool* empty) {
+Status EngineFile::readHeaderAt0(FileHeader* h, bool* empty, bool* known) {
     // The read alone tells the length apart (a short read is a short file);
     // the size is asked only for a header of zeros. One call per access.
-    uint8_t buf[kHeaderSize];
+    uint8_t* const buf = rawHeader_;
     size_t got = 0;
     if (!io_->read(0, buf, kHeaderSize, &got)) diskReadFailure();
     *empty = got == 0;
+    if (known) {
+        // The same bytes as a header already decoded and checked against the
+        // file's size: nothing to decode or check again.
+        *known = knownValid_ && got == kHeaderSize && std::memcmp(buf, knownRaw_, kHeaderSize) == 0;
+        if (*known) {
+            *h = knownHdr_;
+            return {};
+        }
+    }
     auto fresh = [&] {
         FileHeader n;
         n.pendingStart = n.pendingEnd = 0;
@@ -191,8 +200,10 @@ Status EngineFile::readHeaderAt0(FileHeader* h, bool* empty) {
             return fresh();
         }
     }
-    if (hasCipher_) decipher(key_, buf, kHeaderSize);
-    if (!decodeHeader(buf, h)) return TWL_ENOTTWL;
+    uint8_t plain[kHeaderSize];
+    std::memcpy(plain, buf, kHeaderSize); // buf stays as on disk, for the comparison
+    if (hasCipher_) decipher(key_, plain, kHeaderSize);
+    if (!decodeHeader(plain, h)) return TWL_ENOTTWL;
     return {};
 }
 
@@ -212,18 +223,24 @@ Status EngineFile::begin(bool writer) {
     access_ = true;
     if (haveHeader_ && !(opt_.policy && opt_.policy->shared())) return {};
     FileHeader h;
-    bool empty = false;
-    Status st = readHeaderAt0(&h, &empty);
+    bool empty = false, known = false;
+    Status st = readHeaderAt0(&h, &empty, &known);
     if (!st) {
         access_ = false;
         if (opt_.policy) opt_.policy->endAccess(*this);
         return st;
     }
-    if (!empty && !h.pending()) {
-        // Every committed slot was written before the header named it.
+    if (!empty && !h.pending() && !known) {
+        // Every committed slot was written before the header named it. The
+        // file never shrinks below a committed end, so one check per header.
         uint64_t size = 0;
         if (!io_->size(&size)) diskReadFailure();
         if (h.committedEnd() > size) st = TWL_ENOTTWL;
+        if (st) {
+            std::memcpy(knownRaw_, rawHeader_, kHeaderSize);
+            knownHdr_ = h;
+            knownValid_ = true;
+        }
     }
     if (!st) {
         access_ = false;

@@ -309,7 +309,9 @@ private:
     EngineFile(std::unique_ptr<Io> io, const OpenOptions& opt);
     Status openCheck();
     Status begin(bool writer);
-    Status readHeaderAt0(FileHeader* h, bool* empty);
+    // `known` (optional): set when the bytes equal the last header that begin()
+    // decoded and checked; *h is that header then.
+    Status readHeaderAt0(FileHeader* h, bool* empty, bool* known = nullptr);
     Status recover();
     Status writeHeaderAt0(const FileHeader& h);
     Status writeBytes(uint64_t pos, Bytes& buf); // enciphers, writes, deciphers
@@ -354,6 +356,10 @@ private:
     FileHeader committed_{}; // as on disk (nothing pending)
     bool hdrDirty_ = false;
     bool haveHeader_ = false;
+    uint8_t rawHeader_[kHeaderSize] = {}; // the last header bytes read (as on disk)
+    uint8_t knownRaw_[kHeaderSize] = {};  // a header already decoded and size-checked
+    FileHeader knownHdr_{};
+    bool knownValid_ = false;
     bool diskEmpty_ = false; // the file holds no header yet (0 bytes)
     bool access_ = false;
     int failed_ = 0;
