@@ -556,59 +556,97 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
         auto it = pendingCopies_.find(uint32_t(home));
         if (it != pendingCopies_.end()) from = it->second;
     }
-    // Read into a buffer that is not cleared first: the read fills all of it.
+    // Into the file's own buffers (the image is expanded into the page, so
+    // neither outlives this call): no allocation per load but the page's own.
     const size_t imgSize = size_t(k) * kUnit;
-    auto imgBuf = std::make_unique_for_overwrite<uint8_t[]>(imgSize);
-    readBytes(from, imgBuf.get(), imgSize);
-    const ByteSpan img(imgBuf.get(), imgSize);
+    if (!readBuf_) {
+        readBuf_ = std::make_unique_for_overwrite<uint8_t[]>(kMaxImage);
+        areaBuf_ = std::make_unique_for_overwrite<uint8_t[]>(kMaxArea);
+    }
+    readBytes(from, readBuf_.get(), imgSize);
     PageHead h;
     ByteSpan area;
-    Bytes scratch;
-    if (!parsePageHead(img, &h, &area, &scratch)) internalError(__LINE__);
+    if (!parsePageHead(ByteSpan(readBuf_.get(), imgSize), &h, &area, areaBuf_.get()))
+        internalError(__LINE__);
     if (h.home != home || h.count == 0) internalError(__LINE__);
-    // Entries are expanded one after the other into one buffer, in key order.
+    // Entries are expanded one after the other into one buffer, in key order,
+    // behind the array that describes them (one allocation).
     auto page = std::make_unique<Page>();
     page->level = h.level;
+    const uint32_t count = h.count;
+    const size_t head = size_t(count) * sizeof(FlatEntry);
     // An entry repeats at most 63 bytes of the one before: that bounds the buffer.
-    const size_t bound = area.size() + 63 * size_t(h.count);
-    page->flat = std::make_unique_for_overwrite<uint8_t[]>(bound);
-    uint8_t* const flat = page->flat.get();
-    size_t used = 0;
-    std::vector<FlatEntry>& entries = page->flatEntries;
-    entries.reserve(h.count);
-    uint32_t estimate = kPageHead;
-    bool ordered = true;
-    const bool walked =
-        walkEntries(area, h.count, [&](size_t shared, ByteSpan own, uint16_t keyLen) {
-            if (!ordered) return; // the page is refused: build nothing more
-            const size_t total = shared + own.size();
-            if (total > 0xFFFF || keyLen > total || (shared && entries.empty()) ||
-                used + total > bound) {
-                ordered = false;
-                return;
+    const size_t bound = area.size() + 63 * size_t(count);
+    page->flatMem = std::make_unique_for_overwrite<uint8_t[]>(head + bound);
+    auto* const entries = reinterpret_cast<FlatEntry*>(page->flatMem.get());
+    uint8_t* const flat = page->flatMem.get() + head;
+    // The entry coding (flags byte: 0x80 new total length, 0x40 new key length,
+    // low 6 bits the bytes shared with the entry before), walked with the
+    // bounds of walkEntries() and each entry checked against the one before.
+    const uint8_t* const a = area.data();
+    const size_t n = area.size();
+    const uint32_t perEntry = 5 + (h.level > 0 ? 4 : 0);
+    uint32_t estimate = kPageHead + perEntry * count;
+    size_t pos = 0, used = 0, prevOff = 0, prevTotal = 0, prevKey = 0;
+    bool ok = count <= n;
+    for (uint32_t i = 0; ok && i < count; ++i) {
+        if (pos >= n) {
+            ok = false;
+            break;
+        }
+        const uint8_t flags = a[pos++];
+        const size_t shared = flags & 0x3F;
+        size_t total = prevTotal, keyLen = prevKey;
+        if (i == 0 && (flags & 0xC0) != 0xC0) ok = false;
+        if (flags & 0x80) {
+            if (n - pos < 2) {
+                ok = false;
+                break;
             }
-            const uint32_t i = uint32_t(entries.size());
-            const uint32_t child = h.children ? getLe32(h.children + 4 * i) : 0;
-            const size_t off = used;
-            used += total;
-            if (shared) std::memcpy(flat + off, flat + entries.back().off, shared);
-            if (!own.empty()) std::memcpy(flat + off + shared, own.data(), own.size());
-            const FlatEntry e{uint32_t(off), keyLen, uint16_t(total), child};
-            if (!entries.empty()) {
-                // Both share their first `shared` bytes: the next byte decides, when
-                // it differs inside both keys; else compare in full.
-                const FlatEntry& p = entries.back();
-                const uint8_t* pb = flat + p.off;
-                const uint8_t* nb = flat + off;
-                if (shared < p.keyLen && shared < keyLen && pb[shared] != nb[shared])
-                    ordered &= pb[shared] < nb[shared];
-                else
-                    ordered &= compareKeys(p.key(flat), e.key(flat)) < 0;
+            total = getLe16(a + pos);
+            pos += 2;
+        }
+        if (flags & 0x40) {
+            if (n - pos < 2) {
+                ok = false;
+                break;
             }
-            estimate += uint32_t(total) + 5 + (h.level > 0 ? 4 : 0);
-            entries.push_back(e);
-        });
-    if (!walked || !ordered) internalError(__LINE__);
+            keyLen = getLe16(a + pos);
+            pos += 2;
+        }
+        if (total > kMaxEntry || keyLen > total || shared > total ||
+            (i > 0 ? shared > prevTotal : shared != 0))
+            ok = false;
+        const size_t own = total - shared;
+        if (!ok || n - pos < own) {
+            ok = false;
+            break;
+        }
+        uint8_t* const e = flat + used;
+        if (shared) std::memcpy(e, flat + prevOff, shared);
+        std::memcpy(e + shared, a + pos, own);
+        if (i > 0) {
+            // The first `s` bytes are the same in both keys: compare from there.
+            const uint8_t* const pk = flat + prevOff;
+            const size_t s = std::min({shared, prevKey, keyLen});
+            if (s < prevKey && s < keyLen && pk[s] != e[s])
+                ok = pk[s] < e[s];
+            else
+                ok = compareKeys({pk + s, prevKey - s}, {e + s, keyLen - s}) < 0;
+        }
+        new (entries + i) FlatEntry{uint32_t(used), uint16_t(keyLen), uint16_t(total),
+                                    h.children ? getLe32(h.children + 4 * i) : 0};
+        estimate += uint32_t(total);
+        prevOff = used;
+        used += total;
+        pos += own;
+        prevTotal = total;
+        prevKey = keyLen;
+    }
+    if (!ok || pos != n) internalError(__LINE__);
+    page->flatEntries = entries;
+    page->flat = flat;
+    page->flatCount = count;
     page->address = int32_t(address);
     page->file = this;
     page->estimate = estimate;
@@ -656,17 +694,21 @@ PageRef EngineFile::rootPageFlat() {
 void EngineFile::makeTree(Page* p) {
     if (!p->isFlat()) return;
     std::vector<Node*> nodes;
-    nodes.reserve(p->flatEntries.size());
+    nodes.reserve(p->flatCount);
     size_t bytes = 0;
-    for (const FlatEntry& e : p->flatEntries)
-        bytes += e.totalLen;
-    Arena* arena = Arena::make(p->flatEntries.size(), bytes);
-    for (const FlatEntry& e : p->flatEntries)
-        nodes.push_back(arena->add(e.key(p->flat.get()), e.data(p->flat.get()), e.child));
+    for (uint32_t i = 0; i < p->flatCount; ++i)
+        bytes += p->flatEntries[i].totalLen;
+    Arena* arena = Arena::make(p->flatCount, bytes);
+    for (uint32_t i = 0; i < p->flatCount; ++i) {
+        const FlatEntry& e = p->flatEntries[i];
+        nodes.push_back(arena->add(e.key(p->flat), e.data(p->flat), e.child));
+    }
     p->root = pagetree::build(nodes, 0, nodes.size(), nullptr);
     p->pristine = true;
-    p->flat.reset();
-    std::vector<FlatEntry>().swap(p->flatEntries);
+    p->flatMem.reset();
+    p->flatEntries = nullptr;
+    p->flat = nullptr;
+    p->flatCount = 0;
 }
 
 PageRef EngineFile::rootPage(bool create) {

@@ -146,8 +146,10 @@ struct Page {
     // is searched by halving until something needs the tree: most pages of a
     // large file are read once and dropped, and building the tree would cost
     // more than the look-up that read them.
-    std::unique_ptr<uint8_t[]> flat;
-    std::vector<FlatEntry> flatEntries;
+    std::unique_ptr<uint8_t[]> flatMem; // flatCount FlatEntry, then the entry bytes
+    const FlatEntry* flatEntries = nullptr;
+    const uint8_t* flat = nullptr;
+    uint32_t flatCount = 0;
     uint8_t level = 0;
     uint32_t estimate = kPageHead; // the size estimate (13 + per entry total+5, +4 above leaves)
     bool dirty = false;
@@ -161,8 +163,8 @@ struct Page {
     bool saved = false;        // savepoint: state already recorded
     bool pristine = false;     // exactly the nodes of its load arena: freed in one go
 
-    bool isFlat() const { return !flatEntries.empty(); }
-    uint32_t count() const { return isFlat() ? uint32_t(flatEntries.size()) : countOf(root); }
+    bool isFlat() const { return flatCount != 0; }
+    uint32_t count() const { return isFlat() ? flatCount : countOf(root); }
     ~Page();
 };
 
@@ -320,6 +322,8 @@ private:
     void fail(int code);
 
     // cache
+    std::unique_ptr<uint8_t[]> readBuf_; // one page image as read (kMaxImage)
+    std::unique_ptr<uint8_t[]> areaBuf_; // its entry area, when run-length coded (kMaxArea)
     Page* lookup(int32_t address) const;
     void hashInsert(Page* p);
     void hashRemove(Page* p);
