@@ -546,33 +546,26 @@ void EngineFile::trim() {
     }
 }
 
-Page* EngineFile::loadFromDisk(uint32_t address) {
-    trim();
-    const int k = hdr_.blockOf(address);
-    if (k == 0 || (address - hdr_.first[k]) % uint32_t(k) != 0) internalError(__LINE__);
-    const uint64_t home = homeOf(address);
-    uint64_t from = home;
-    if (!pendingCopies_.empty()) {
-        auto it = pendingCopies_.find(uint32_t(home));
-        if (it != pendingCopies_.end()) from = it->second;
+namespace {
+
+// Whether entry E (its first `shared` bytes those of P, then `own`) sorts
+// after P, whose key part is p[0, prevKey): from the bytes both share on.
+bool follows(const uint8_t* p, size_t prevKey, size_t shared, const uint8_t* own, size_t keyLen) {
+    if (shared < prevKey && shared < keyLen) {
+        if (p[shared] != own[0]) return p[shared] < own[0];
+        const size_t pr = prevKey - shared, er = keyLen - shared;
+        const int c = std::memcmp(p + shared, own, std::min(pr, er));
+        return c < 0 || (c == 0 && pr < er);
     }
-    // Into the file's own buffers (the image is expanded into the page, so
-    // neither outlives this call): no allocation per load but the page's own.
-    const size_t imgSize = size_t(k) * kUnit;
-    if (!readBuf_) {
-        readBuf_ = std::make_unique_for_overwrite<uint8_t[]>(kMaxImage);
-        areaBuf_ = std::make_unique_for_overwrite<uint8_t[]>(kMaxArea);
-    }
-    readBytes(from, readBuf_.get(), imgSize);
-    PageHead h;
-    ByteSpan area;
-    if (!parsePageHead(ByteSpan(readBuf_.get(), imgSize), &h, &area, areaBuf_.get()))
-        internalError(__LINE__);
-    if (h.home != home || h.count == 0) internalError(__LINE__);
+    // One key part lies within the shared bytes: it is a prefix of the other.
+    return keyLen > prevKey;
+}
+
+} // namespace
+
+void EngineFile::decodeFlat(Page* page, const PageHead& h, ByteSpan area) {
     // Entries are expanded one after the other into one buffer, in key order,
     // behind the array that describes them (one allocation).
-    auto page = std::make_unique<Page>();
-    page->level = h.level;
     const uint32_t count = h.count;
     const size_t head = size_t(count) * sizeof(FlatEntry);
     // An entry repeats at most 63 bytes of the one before: that bounds the buffer.
@@ -590,50 +583,13 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
     size_t pos = 0, used = 0, prevOff = 0, prevTotal = 0, prevKey = 0;
     bool ok = count <= n;
     for (uint32_t i = 0; ok && i < count; ++i) {
-        if (pos >= n) {
-            ok = false;
-            break;
-        }
-        const uint8_t flags = a[pos++];
-        const size_t shared = flags & 0x3F;
         size_t total = prevTotal, keyLen = prevKey;
-        if (i == 0 && (flags & 0xC0) != 0xC0) ok = false;
-        if (flags & 0x80) {
-            if (n - pos < 2) {
-                ok = false;
-                break;
-            }
-            total = getLe16(a + pos);
-            pos += 2;
-        }
-        if (flags & 0x40) {
-            if (n - pos < 2) {
-                ok = false;
-                break;
-            }
-            keyLen = getLe16(a + pos);
-            pos += 2;
-        }
-        if (total > kMaxEntry || keyLen > total || shared > total ||
-            (i > 0 ? shared > prevTotal : shared != 0))
-            ok = false;
+        const size_t shared = nextEntry(a, n, i, prevTotal, &pos, &total, &keyLen);
         const size_t own = total - shared;
-        if (!ok || n - pos < own) {
-            ok = false;
-            break;
-        }
+        if (i > 0) ok = follows(flat + prevOff, prevKey, shared, a + pos, keyLen);
         uint8_t* const e = flat + used;
         if (shared) std::memcpy(e, flat + prevOff, shared);
         std::memcpy(e + shared, a + pos, own);
-        if (i > 0) {
-            // The first `s` bytes are the same in both keys: compare from there.
-            const uint8_t* const pk = flat + prevOff;
-            const size_t s = std::min({shared, prevKey, keyLen});
-            if (s < prevKey && s < keyLen && pk[s] != e[s])
-                ok = pk[s] < e[s];
-            else
-                ok = compareKeys({pk + s, prevKey - s}, {e + s, keyLen - s}) < 0;
-        }
         new (entries + i) FlatEntry{uint32_t(used), uint16_t(keyLen), uint16_t(total),
                                     h.children ? getLe32(h.children + 4 * i) : 0};
         estimate += uint32_t(total);
@@ -647,15 +603,165 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
     page->flatEntries = entries;
     page->flat = flat;
     page->flatCount = count;
+    page->estimate = estimate;
+}
+
+// Reads the head of entry i at *pos (its flags and lengths, checked as
+// walkEntries() does) and returns its shared count; *pos then points at its
+// own bytes, of which the area holds all. *total and *keyLen come in as the
+// previous entry's.
+size_t EngineFile::nextEntry(const uint8_t* a, size_t n, uint32_t i, size_t prevTotal, size_t* pos,
+                             size_t* total, size_t* keyLen) {
+    size_t at = *pos;
+    if (at >= n) internalError(__LINE__);
+    const uint8_t flags = a[at++];
+    const size_t shared = flags & 0x3F;
+    if (i == 0 && (flags & 0xC0) != 0xC0) internalError(__LINE__);
+    if (flags & 0x80) {
+        if (n - at < 2) internalError(__LINE__);
+        *total = getLe16(a + at);
+        at += 2;
+    }
+    if (flags & 0x40) {
+        if (n - at < 2) internalError(__LINE__);
+        *keyLen = getLe16(a + at);
+        at += 2;
+    }
+    if (*total > kMaxEntry || *keyLen > *total || shared > *total ||
+        (i > 0 ? shared > prevTotal : shared != 0) || n - at < *total - shared)
+        internalError(__LINE__);
+    *pos = at;
+    return shared;
+}
+
+Page* EngineFile::loadFromDisk(uint32_t address, bool mayStayRaw) {
+    trim();
+    const int k = hdr_.blockOf(address);
+    if (k == 0 || (address - hdr_.first[k]) % uint32_t(k) != 0) internalError(__LINE__);
+    const uint64_t home = homeOf(address);
+    uint64_t from = home;
+    if (!pendingCopies_.empty()) {
+        auto it = pendingCopies_.find(uint32_t(home));
+        if (it != pendingCopies_.end()) from = it->second;
+    }
+    const size_t imgSize = size_t(k) * kUnit;
+    if (!readBuf_) {
+        readBuf_ = std::make_unique_for_overwrite<uint8_t[]>(kMaxImage);
+        areaBuf_ = std::make_unique_for_overwrite<uint8_t[]>(kMaxArea);
+    }
+    auto page = std::make_unique<Page>();
+    // A page that may stay raw keeps the image it is read into; else the
+    // file's own buffers serve (the image is expanded into the page).
+    std::unique_ptr<uint8_t[]> image;
+    uint8_t* img = readBuf_.get();
+    if (mayStayRaw) {
+        image = std::make_unique_for_overwrite<uint8_t[]>(imgSize);
+        img = image.get();
+    }
+    readBytes(from, img, imgSize);
+    PageHead h;
+    ByteSpan area;
+    if (!parsePageHead(ByteSpan(img, imgSize), &h, &area, areaBuf_.get())) internalError(__LINE__);
+    if (h.home != home || h.count == 0) internalError(__LINE__);
+    page->level = h.level;
+    if (mayStayRaw && h.storedSize == h.uncompressedSize) {
+        page->flatMem = std::move(image);
+        page->rawSize = uint32_t(imgSize);
+        page->rawCount = h.count;
+    } else {
+        decodeFlat(page.get(), h, area);
+    }
     page->address = int32_t(address);
     page->file = this;
-    page->estimate = estimate;
     page->loadTime = page->lastUse = ++clock_;
     Page* p = page.release();
     hashInsert(p);
     pushClean(p);
     ++loads_;
     return p;
+}
+
+void EngineFile::expand(Page* p) {
+    if (!p->isRaw()) return;
+    const std::unique_ptr<uint8_t[]> image = std::move(p->flatMem);
+    PageHead h;
+    ByteSpan area;
+    if (!parsePageHead(ByteSpan(image.get(), p->rawSize), &h, &area, areaBuf_.get()))
+        internalError(__LINE__);
+    p->rawSize = 0;
+    p->rawCount = 0;
+    decodeFlat(p, h, area);
+}
+
+bool EngineFile::rawFloor(const Page* p, ByteSpan key, uint32_t* child, bool* equal, Bytes* data) {
+    TWL_CHECK(p->isRaw());
+    const uint8_t* const img = p->flatMem.get();
+    const uint32_t count = p->rawCount;
+    const size_t head = kPageHead + (p->level > 0 ? 4 * size_t(count) : 0);
+    const uint8_t* const a = img + head;
+    const size_t n = size_t(getLe16(img + 4)) - head; // checked at load
+    // rawKey_ holds the bytes of the last entry at or below the key, as far as
+    // the next entry may share them (its key part, at least 63 bytes).
+    if (!rawKey_) rawKey_ = std::make_unique_for_overwrite<uint8_t[]>(kMaxEntry + 64);
+    uint8_t* const buf = rawKey_.get();
+    const uint8_t* const k = key.data();
+    const size_t kn = key.size();
+    size_t pos = 0, prevTotal = 0, prevKey = 0;
+    size_t total = 0, keyLen = 0;
+    long found = -1;
+    bool exact = false;
+    const uint8_t* foundOwn = nullptr;
+    size_t foundShared = 0, foundTotal = 0, foundKey = 0;
+    uint32_t i = 0;
+    for (; i < count; ++i) {
+        const size_t shared = nextEntry(a, n, i, prevTotal, &pos, &total, &keyLen);
+        const uint8_t* const own = a + pos;
+        if (i > 0 && !follows(buf, prevKey, shared, own, keyLen)) internalError(__LINE__);
+        // This entry against the key: its first bytes are the previous one's.
+        const size_t fromBuf = std::min(shared, keyLen);
+        int c = std::memcmp(buf, k, std::min(fromBuf, kn));
+        if (c == 0) {
+            if (kn < fromBuf) {
+                c = 1;
+            } else {
+                const size_t er = keyLen - fromBuf, kr = kn - fromBuf;
+                c = std::memcmp(own, k + fromBuf, std::min(er, kr));
+                if (c == 0) c = er < kr ? -1 : er > kr ? 1 : 0;
+            }
+        }
+        if (c > 0) break; // the one before is the floor
+        const size_t need = std::max(keyLen, std::min<size_t>(total, 63));
+        if (need > shared) std::memcpy(buf + shared, own, need - shared);
+        found = long(i);
+        exact = c == 0;
+        foundOwn = own;
+        foundShared = shared;
+        foundTotal = total;
+        foundKey = keyLen;
+        pos += total - shared;
+        prevTotal = total;
+        prevKey = keyLen;
+        if (exact) break; // strictly ascending: nothing later is at or below
+    }
+    if (i == count && pos != n) internalError(__LINE__);
+    if (found < 0) return false;
+    if (child) *child = p->level > 0 ? getLe32(img + kPageHead + 4 * size_t(found)) : 0;
+    if (equal) *equal = exact;
+    if (data && exact) {
+        // Its bytes: the first `need` ones in buf, the rest among its own.
+        const size_t inBuf =
+            std::min(std::max(foundKey, std::min<size_t>(foundTotal, 63)), foundTotal);
+        data->resize(foundTotal - foundKey);
+        uint8_t* out = data->data();
+        size_t q = foundKey;
+        if (q < inBuf) {
+            std::memcpy(out, buf + q, inBuf - q);
+            out += inBuf - q;
+            q = inBuf;
+        }
+        if (q < foundTotal) std::memcpy(out, foundOwn + (q - foundShared), foundTotal - q);
+    }
+    return true;
 }
 
 PageRef EngineFile::loadPage(uint32_t address, uint8_t expectLevel) {
@@ -669,9 +775,10 @@ PageRef EngineFile::loadPageFlat(uint32_t address, uint8_t expectLevel) {
     Page* p = lookup(int32_t(address));
     if (p) {
         use(p);
+        expand(p); // used again: it is expanded, and checked whole
     } else {
         if (int32_t(address) < 0) internalError(__LINE__); // a new page is never evicted
-        p = loadFromDisk(address);
+        p = loadFromDisk(address, true);
     }
     if (p->level != expectLevel) internalError(__LINE__);
     return PageRef(p);
@@ -683,16 +790,18 @@ PageRef EngineFile::rootPageFlat() {
     Page* p = lookup(int32_t(hdr_.root));
     if (p) {
         use(p);
+        expand(p);
         return PageRef(p);
     }
     if (int32_t(hdr_.root) < 0) internalError(__LINE__);
-    p = loadFromDisk(hdr_.root);
+    p = loadFromDisk(hdr_.root, true);
     if (p->level > kMaxLevel) internalError(__LINE__);
     return PageRef(p);
 }
 
 void EngineFile::makeTree(Page* p) {
     if (!p->isFlat()) return;
+    expand(p);
     std::vector<Node*> nodes;
     nodes.reserve(p->flatCount);
     size_t bytes = 0;

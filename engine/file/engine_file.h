@@ -163,8 +163,16 @@ struct Page {
     bool saved = false;        // savepoint: state already recorded
     bool pristine = false;     // exactly the nodes of its load arena: freed in one go
 
-    bool isFlat() const { return flatCount != 0; }
-    uint32_t count() const { return isFlat() ? flatCount : countOf(root); }
+    // A page read by a look-up that only reads keeps its slot image as read
+    // (rawSize bytes in flatMem; not run-length coded) and is searched in its
+    // coded form (EngineFile::rawFloor): its next use expands it, checking
+    // the whole image. Most pages of a large file are read for one look-up.
+    uint32_t rawSize = 0;
+    uint16_t rawCount = 0;
+
+    bool isRaw() const { return rawSize != 0; }
+    bool isFlat() const { return flatCount != 0 || rawSize != 0; } // no entry tree yet
+    uint32_t count() const { return isRaw() ? rawCount : flatCount ? flatCount : countOf(root); }
     ~Page();
 };
 
@@ -286,6 +294,11 @@ public:
     PageRef loadPageFlat(uint32_t address, uint8_t expectLevel);
     // Gives a flat page its entry tree (cursors and changes need one).
     void makeTree(Page* p);
+    // In a raw page (isRaw()): the greatest entry whose key part is at most
+    // `key`; false when there is none. Index pages: its child in *child;
+    // leaves: *equal when its key part is `key`, and then its data in *data.
+    // The entries walked are checked as a full load checks them.
+    bool rawFloor(const Page* p, ByteSpan key, uint32_t* child, bool* equal, Bytes* data);
     PageRef newPage(uint8_t level); // temporary negative address, dirty
     // Before any change of p's entries: dirty it and record it for the savepoint.
     void touch(Page* p);
@@ -333,7 +346,13 @@ private:
     void trim();
     void evict(Page* p);
     void destroyPage(Page* p);
-    Page* loadFromDisk(uint32_t address);
+    // `mayStayRaw`: for a look-up that only reads (see Page::rawSize).
+    Page* loadFromDisk(uint32_t address, bool mayStayRaw = false);
+    void decodeFlat(Page* p, const PageHead& h, ByteSpan area);
+    void expand(Page* p); // a raw page becomes flat
+    static size_t nextEntry(const uint8_t* a, size_t n, uint32_t i, size_t prevTotal, size_t* pos,
+                            size_t* total, size_t* keyLen);
+    std::unique_ptr<uint8_t[]> rawKey_; // rawFloor's entry bytes (kMaxEntry + 64)
 
     // placing
     void placeAll();

@@ -333,6 +333,19 @@ bool btreeGet(EngineFile& f, ByteSpan key, Bytes* data) {
     PageRef p = f.rootPageFlat();
     if (!p) return false;
     while (true) {
+        if (p->isRaw()) {
+            uint32_t child = 0;
+            bool equal = false;
+            if (!f.rawFloor(p.get(), key, &child, &equal, p->level > 0 ? nullptr : data)) {
+                if (p->level > 0) internalError(__LINE__); // index pages start with the minimum key
+                return false;
+            }
+            if (p->level > 0) {
+                p = f.loadPageFlat(child, uint8_t(p->level - 1));
+                continue;
+            }
+            return equal && !key.empty(); // never the minimum entry
+        }
         if (p->isFlat()) {
             const long i = flatFloor(p.get(), key);
             if (i < 0) {
