@@ -561,6 +561,35 @@ bool follows(const uint8_t* p, size_t prevKey, size_t shared, const uint8_t* own
     return keyLen > prevKey;
 }
 
+// Reads the head of entry i at *pos (its flags and lengths, checked as
+// walkEntries() does) and returns its shared count; *pos then points at its
+// own bytes, of which the area holds all. *total and *keyLen come in as the
+// previous entry's.
+[[gnu::always_inline]] inline size_t nextEntry(const uint8_t* a, size_t n, uint32_t i,
+                                               size_t prevTotal, size_t* pos, size_t* total,
+                                               size_t* keyLen) {
+    size_t at = *pos;
+    if (at >= n) internalError(__LINE__);
+    const uint8_t flags = a[at++];
+    const size_t shared = flags & 0x3F;
+    if (i == 0 && (flags & 0xC0) != 0xC0) internalError(__LINE__);
+    if (flags & 0x80) {
+        if (n - at < 2) internalError(__LINE__);
+        *total = getLe16(a + at);
+        at += 2;
+    }
+    if (flags & 0x40) {
+        if (n - at < 2) internalError(__LINE__);
+        *keyLen = getLe16(a + at);
+        at += 2;
+    }
+    if (*total > kMaxEntry || *keyLen > *total || shared > *total ||
+        (i > 0 ? shared > prevTotal : shared != 0) || n - at < *total - shared)
+        internalError(__LINE__);
+    *pos = at;
+    return shared;
+}
+
 } // namespace
 
 void EngineFile::decodeFlat(Page* page, const PageHead& h, ByteSpan area) {
@@ -604,34 +633,6 @@ void EngineFile::decodeFlat(Page* page, const PageHead& h, ByteSpan area) {
     page->flat = flat;
     page->flatCount = count;
     page->estimate = estimate;
-}
-
-// Reads the head of entry i at *pos (its flags and lengths, checked as
-// walkEntries() does) and returns its shared count; *pos then points at its
-// own bytes, of which the area holds all. *total and *keyLen come in as the
-// previous entry's.
-size_t EngineFile::nextEntry(const uint8_t* a, size_t n, uint32_t i, size_t prevTotal, size_t* pos,
-                             size_t* total, size_t* keyLen) {
-    size_t at = *pos;
-    if (at >= n) internalError(__LINE__);
-    const uint8_t flags = a[at++];
-    const size_t shared = flags & 0x3F;
-    if (i == 0 && (flags & 0xC0) != 0xC0) internalError(__LINE__);
-    if (flags & 0x80) {
-        if (n - at < 2) internalError(__LINE__);
-        *total = getLe16(a + at);
-        at += 2;
-    }
-    if (flags & 0x40) {
-        if (n - at < 2) internalError(__LINE__);
-        *keyLen = getLe16(a + at);
-        at += 2;
-    }
-    if (*total > kMaxEntry || *keyLen > *total || shared > *total ||
-        (i > 0 ? shared > prevTotal : shared != 0) || n - at < *total - shared)
-        internalError(__LINE__);
-    *pos = at;
-    return shared;
 }
 
 Page* EngineFile::loadFromDisk(uint32_t address, bool mayStayRaw) {
@@ -700,44 +701,59 @@ bool EngineFile::rawFloor(const Page* p, ByteSpan key, uint32_t* child, bool* eq
     const size_t head = kPageHead + (p->level > 0 ? 4 * size_t(count) : 0);
     const uint8_t* const a = img + head;
     const size_t n = size_t(getLe16(img + 4)) - head; // checked at load
-    // rawKey_ holds the bytes of the last entry at or below the key, as far as
-    // the next entry may share them (its key part, at least 63 bytes).
+    // buf: the bytes of P, the last entry at or below the key, as far as they
+    // are known: its key part at once, more as the next entry shares them.
     if (!rawKey_) rawKey_ = std::make_unique_for_overwrite<uint8_t[]>(kMaxEntry + 64);
     uint8_t* const buf = rawKey_.get();
     const uint8_t* const k = key.data();
     const size_t kn = key.size();
-    size_t pos = 0, prevTotal = 0, prevKey = 0;
-    size_t total = 0, keyLen = 0;
+    size_t pos = 0, prevTotal = 0, prevKey = 0, total = 0, keyLen = 0;
+    size_t have = 0; // bytes of P in buf
+    size_t m = 0;    // bytes the key shares with P
+    size_t pShared = 0;
+    const uint8_t* pOwn = nullptr;
     long found = -1;
     bool exact = false;
-    const uint8_t* foundOwn = nullptr;
-    size_t foundShared = 0, foundTotal = 0, foundKey = 0;
     uint32_t i = 0;
     for (; i < count; ++i) {
         const size_t shared = nextEntry(a, n, i, prevTotal, &pos, &total, &keyLen);
         const uint8_t* const own = a + pos;
+        if (shared > have) {
+            std::memcpy(buf + have, pOwn + (have - pShared), shared - have);
+            have = shared;
+        }
         if (i > 0 && !follows(buf, prevKey, shared, own, keyLen)) internalError(__LINE__);
-        // This entry against the key: its first bytes are the previous one's.
-        const size_t fromBuf = std::min(shared, keyLen);
-        int c = std::memcmp(buf, k, std::min(fromBuf, kn));
-        if (c == 0) {
-            if (kn < fromBuf) {
-                c = 1;
-            } else {
-                const size_t er = keyLen - fromBuf, kr = kn - fromBuf;
-                c = std::memcmp(own, k + fromBuf, std::min(er, kr));
-                if (c == 0) c = er < kr ? -1 : er > kr ? 1 : 0;
+        // E against the key. E's first `sk` bytes are P's, which agree with
+        // the key's first m: when sk > m, E differs from the key where P
+        // does, and is below it as P is. Else compare on from min(sk, m).
+        const size_t sk = std::min({shared, keyLen, prevKey});
+        int c = -1;
+        size_t j = m;
+        if (i == 0 || sk <= m) {
+            j = i == 0 ? 0 : sk;
+            const size_t inBuf = std::min(shared, keyLen); // E's key bytes held in buf
+            while (true) {
+                if (j == keyLen || j == kn) {
+                    c = keyLen < kn ? -1 : keyLen > kn ? 1 : 0;
+                    break;
+                }
+                const uint8_t eb = j < inBuf ? buf[j] : own[j - shared];
+                if (eb != k[j]) {
+                    c = eb < k[j] ? -1 : 1;
+                    break;
+                }
+                ++j;
             }
         }
         if (c > 0) break; // the one before is the floor
-        const size_t need = std::max(keyLen, std::min<size_t>(total, 63));
-        if (need > shared) std::memcpy(buf + shared, own, need - shared);
+        // E is the floor so far: its key part into buf.
+        if (keyLen > shared) std::memcpy(buf + shared, own, keyLen - shared);
+        have = std::max(shared, keyLen);
+        pShared = shared;
+        pOwn = own;
+        m = j;
         found = long(i);
         exact = c == 0;
-        foundOwn = own;
-        foundShared = shared;
-        foundTotal = total;
-        foundKey = keyLen;
         pos += total - shared;
         prevTotal = total;
         prevKey = keyLen;
@@ -748,18 +764,16 @@ bool EngineFile::rawFloor(const Page* p, ByteSpan key, uint32_t* child, bool* eq
     if (child) *child = p->level > 0 ? getLe32(img + kPageHead + 4 * size_t(found)) : 0;
     if (equal) *equal = exact;
     if (data && exact) {
-        // Its bytes: the first `need` ones in buf, the rest among its own.
-        const size_t inBuf =
-            std::min(std::max(foundKey, std::min<size_t>(foundTotal, 63)), foundTotal);
-        data->resize(foundTotal - foundKey);
+        // Its data: bytes held in buf first, then its own ones.
+        data->resize(prevTotal - prevKey);
         uint8_t* out = data->data();
-        size_t q = foundKey;
-        if (q < inBuf) {
-            std::memcpy(out, buf + q, inBuf - q);
-            out += inBuf - q;
-            q = inBuf;
+        size_t q = prevKey;
+        if (q < have) {
+            std::memcpy(out, buf + q, have - q);
+            out += have - q;
+            q = have;
         }
-        if (q < foundTotal) std::memcpy(out, foundOwn + (q - foundShared), foundTotal - q);
+        if (q < prevTotal) std::memcpy(out, pOwn + (q - pShared), prevTotal - q);
     }
     return true;
 }

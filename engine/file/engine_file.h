@@ -349,9 +349,7 @@ private:
     // `mayStayRaw`: for a look-up that only reads (see Page::rawSize).
     Page* loadFromDisk(uint32_t address, bool mayStayRaw = false);
     void decodeFlat(Page* p, const PageHead& h, ByteSpan area);
-    void expand(Page* p); // a raw page becomes flat
-    static size_t nextEntry(const uint8_t* a, size_t n, uint32_t i, size_t prevTotal, size_t* pos,
-                            size_t* total, size_t* keyLen);
+    void expand(Page* p);               // a raw page becomes flat
     std::unique_ptr<uint8_t[]> rawKey_; // rawFloor's entry bytes (kMaxEntry + 64)
 
     // placing
