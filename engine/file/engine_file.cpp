@@ -550,7 +550,8 @@ namespace {
 
 // Whether entry E (its first `shared` bytes those of P, then `own`) sorts
 // after P, whose key part is p[0, prevKey): from the bytes both share on.
-bool follows(const uint8_t* p, size_t prevKey, size_t shared, const uint8_t* own, size_t keyLen) {
+[[gnu::always_inline]] inline bool follows(const uint8_t* p, size_t prevKey, size_t shared,
+                                           const uint8_t* own, size_t keyLen) {
     if (shared < prevKey && shared < keyLen) {
         if (p[shared] != own[0]) return p[shared] < own[0];
         const size_t pr = prevKey - shared, er = keyLen - shared;
