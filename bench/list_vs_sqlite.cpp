@@ -128,15 +128,24 @@ struct Sql {
 
 int main(int argc, char** argv) {
     Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         std::string a = argv[i];
+        if (i + 1 >= argc ||
+            (a != "--dir" && a != "--clients" && a != "--rows" && a != "--repeat")) {
+            // Anything else (--help included) gets the usage instead of a run with defaults.
+            std::fprintf(stderr,
+                         "usage: list_vs_sqlite [--dir DIR] [--clients N] [--rows N] [--repeat N]\n"
+                         "  DIR defaults to /dev/shm; N: %ld clients, %d rows a page, %d runs\n",
+                         o.clients, o.rows, o.repeat);
+            return a == "--help" ? 0 : 2;
+        }
         if (a == "--dir")
             o.dir = argv[i + 1];
         else if (a == "--clients")
             o.clients = std::atol(argv[i + 1]);
         else if (a == "--rows")
             o.rows = std::atoi(argv[i + 1]);
-        else if (a == "--repeat")
+        else
             o.repeat = std::atoi(argv[i + 1]);
     }
     std::string folder = o.dir + "/list_vs_sqlite";

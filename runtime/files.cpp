@@ -195,7 +195,15 @@ uint32_t hostSeed(void*) {
 
 // ---- registry and errors ---------------------------------------------------------
 
+namespace {
+uint64_t g_registryChanges = 0;
+uint64_t registryChanges() {
+    return g_registryChanges;
+}
+} // namespace
+
 void registerDriver(std::string_view name, DriverEntry entry) {
+    ++g_registryChanges;
     if (entry)
         drivers()[std::string(name)] = entry;
     else if (auto it = drivers().find(name); it != drivers().end())
@@ -350,16 +358,44 @@ std::string errorTextFor(int code) {
 
 // ---- dispatch ---------------------------------------------------------------------
 
+namespace {
+uint64_t g_calls = 0;
+
+// The driver of the last call, by the name it was found under: most calls
+// name the same driver, and a map search per call is not needed for that.
+struct LastDriver {
+    const char* name = nullptr;
+    std::string copy; // the name's text when it was found (the pointer may be reused)
+    DriverEntry entry = nullptr;
+    uint64_t registry = 0; // registryChanges() then
+};
+LastDriver g_last;
+} // namespace
+
+uint64_t callCount() {
+    return g_calls;
+}
+
 int32_t call(EngineOp op, FileBlock& fb, const TwlArg* args, size_t argCount, std::string* out) {
-    clearError();
-    err().file = &fb;
+    ++g_calls;
+    ErrorState& e = err();
+    e.code = 0;
+    e.file = &fb;
+    if (!e.driverCode.empty()) e.driverCode.clear();
+    if (!e.driverText.empty()) e.driverText.clear();
     if (out) out->clear();
     const char* name = static_cast<const char*>(fb.entry);
     if (!name) {
         setDriverError(&fb, "", "No driver named for the file");
         return 0;
     }
-    DriverEntry d = findDriver(name);
+    DriverEntry d;
+    if (name == g_last.name && g_last.registry == registryChanges() && g_last.copy == name) {
+        d = g_last.entry;
+    } else {
+        d = findDriver(name);
+        if (d) g_last = {name, name, d, registryChanges()};
+    }
     if (!d) {
         setDriverError(&fb, name, "File driver not available");
         return 0;
@@ -486,6 +522,9 @@ std::string KeyPosition(FileBlock& fb, TwlKeyDesc& k) {
     std::string s;
     run(TWL_KeyPosition, fb, {key(k)}, &s);
     return s;
+}
+void KeyPosition(FileBlock& fb, TwlKeyDesc& k, std::string& out) {
+    run(TWL_KeyPosition, fb, {key(k)}, &out);
 }
 
 // A failed IsAtStart / IsAtEnd answers 1, as the engine does.

@@ -75,6 +75,9 @@ const std::string& lastFilterError();
 // The general form: one driver call; text results are copied into *text.
 int32_t call(EngineOp op, FileBlock& fb, const TwlArg* args = nullptr, size_t argCount = 0,
              std::string* text = nullptr);
+// Driver calls made so far, by anyone on any file: a reader that finds the
+// count unchanged since its own last call knows that no file moved meanwhile.
+uint64_t callCount();
 
 void Open(FileBlock& fb, int16_t mode = TWL_MODE_APP);
 void Share(FileBlock& fb, int16_t mode = TWL_MODE_APP);
@@ -114,6 +117,7 @@ void SetFilePosition(FileBlock& fb, std::string_view position);
 void SetKeyPosition(FileBlock& fb, TwlKeyDesc& key, std::string_view position);
 std::string FilePosition(FileBlock& fb);
 std::string KeyPosition(FileBlock& fb, TwlKeyDesc& key);
+void KeyPosition(FileBlock& fb, TwlKeyDesc& key, std::string& out); // into out's storage
 
 bool IsAtStart(FileBlock& fb);
 bool IsAtEnd(FileBlock& fb);

@@ -317,6 +317,41 @@ bool changesFile(uint16_t op) {
     }
 }
 
+// Operations that answer from the table's own state or set a flag for the
+// next read: they touch no page, so they take no access lock and read no
+// header (on a shared file that was two lock calls and a read each).
+bool inMemoryOnly(uint16_t op) {
+    switch (op) {
+    case TWL_NoMemo:
+    case TWL_Watch:
+    case TWL_KeyPosition:
+    case TWL_FilePosition:
+    case TWL_CurrentRecordNumber:
+    case TWL_CurrentRecordNumberForKey:
+    case TWL_CurrentKeyNumber:
+    case TWL_FileName:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Operations that read a record (with its memos).
+bool readsRecord(uint16_t op) {
+    switch (op) {
+    case TWL_Next:
+    case TWL_Previous:
+    case TWL_GetByKey:
+    case TWL_GetByRecordNumber:
+    case TWL_GetByRecordNumberSized:
+    case TWL_GetByFilePosition:
+    case TWL_GetByKeyPosition:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Step 5 of a call: 0 to run, a code to fail with, or -1 to skip silently.
 int checkState(const OpRule& r, uint16_t op, uint16_t state) {
     const uint16_t missing = r.needs & ~state;
@@ -382,7 +417,7 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
     const bool writes =
         file && changesFile(op) && !(h->state & ST_TRANS) && !share::coveredByTransaction(file);
     auto begin = [&] { return writes ? h->file->beginWriteAccess() : h->file->beginAccess(); };
-    if (file && s) s = begin();
+    if (file && s && !inMemoryOnly(op)) s = begin();
     const bool pending =
         file && ((h->state & (ST_STREAM | ST_TRANS)) || share::coveredByTransaction(file));
     // Outside stream mode and transactions a writing operation runs under a
@@ -404,6 +439,11 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
                     [&] { if (!pending) h->file->commit(); });
             // Given up: the one-shot requests of the read go too.
             if (s.code == TWL_EHELD) h->flags &= uint8_t(~(TF_HOLD_NEXT | TF_WATCH_NEXT | TF_SKIP_MEMOS));
+            // A request to leave the memos unread is for the next read, also
+            // one that finds nothing: else a later read (a form's) would
+            // come back without its memos.
+            else if (!s && readsRecord(op))
+                h->flags &= uint8_t(~TF_SKIP_MEMOS);
         } catch (const std::bad_alloc&) {
             // Out of memory halfway: nothing of the operation may stay. Without
             // a savepoint (stream mode, a transaction) the changes not yet

@@ -230,17 +230,22 @@ Status EngineFile::begin(bool writer) {
         if (opt_.policy) opt_.policy->endAccess(*this);
         return st;
     }
-    if (!empty && !h.pending() && !known) {
-        // Every committed slot was written before the header named it. The
-        // file never shrinks below a committed end, so one check per header.
+    // The header this station already knows needs no second look at the
+    // size (the file never shrinks below a committed end): bytes it decoded
+    // and checked before (`known`: not even decoded again), or its own last
+    // commit. One syscall less per operation of a shared file.
+    const bool ours = haveHeader_ && !h.pending() && h.changeCounter == committed_.changeCounter &&
+                      h.committedEnd() == committed_.committedEnd();
+    if (!empty && !h.pending() && !known && !ours) {
+        // Every committed slot was written before the header named it.
         uint64_t size = 0;
         if (!io_->size(&size)) diskReadFailure();
         if (h.committedEnd() > size) st = TWL_ENOTTWL;
-        if (st) {
-            std::memcpy(knownRaw_, rawHeader_, kHeaderSize);
-            knownHdr_ = h;
-            knownValid_ = true;
-        }
+    }
+    if (st && !empty && !h.pending() && !known) {
+        std::memcpy(knownRaw_, rawHeader_, kHeaderSize);
+        knownHdr_ = h;
+        knownValid_ = true;
     }
     if (!st) {
         access_ = false;

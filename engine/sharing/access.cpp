@@ -15,10 +15,13 @@ std::atomic<long long> g_accessWaitMs{5000};
 constexpr std::chrono::milliseconds kRegisterRetry{60};
 
 // Access locks are held for one operation and its commit (about a millisecond
-// on a disk): their waits poll finely, so that a released lock does not sit
-// idle while every waiter sleeps.
+// on a disk) and are released at an unforeseeable moment: a waiter asleep then
+// leaves the lock idle, and a reader that sleeps long keeps missing the short
+// moments when no writer holds or waits for the region (writers that come one
+// after the other starve it). Every access wait sleeps 20 us at first and
+// never more than 200 us at a time.
 Backoff accessBackoff() {
-    return Backoff(accessWait(), std::chrono::microseconds(50), std::chrono::microseconds(1000));
+    return Backoff(accessWait(), std::chrono::microseconds(20), std::chrono::microseconds(200));
 }
 
 } // namespace
@@ -133,20 +136,31 @@ void FileSharing::unlock(uint64_t start, uint64_t len) {
 Status FileSharing::takeSlot() {
     Backoff backoff = accessBackoff();
     for (;;) {
-        // The turnstile is closed while a writer waits for the slots to empty.
-        int rc = locker_->lock(kTurnstile, 1, RegionMode::Shared);
+        // The slot first, then a look at the turnstile instead of passing it:
+        // two lock calls per read (slot, its release) and one test, where
+        // taking and releasing the turnstile cost two more. A writer that
+        // closed the turnstile before our test sees us go; one that closes it
+        // after finds our slot taken and waits for it, as it would for a
+        // reader that had passed the turnstile just before.
+        int rc = locker_->lock(kLockBase + slot_, 1, RegionMode::Shared);
+        if (rc == EAGAIN) {
+            // Our slot is refused: a writer (it covers every slot, so the
+            // next one is refused too), or a station that holds that slot
+            // alone; then the neighbouring slot is ours.
+            const uint32_t next = (slot_ + 1) % kReaderSlots;
+            rc = locker_->lock(kLockBase + next, 1, RegionMode::Shared);
+            if (rc == 0) slot_ = next;
+        }
         if (rc == 0) {
-            rc = locker_->lock(kLockBase + slot_, 1, RegionMode::Shared);
-            if (rc == EAGAIN) {
-                // Our slot is refused: a writer (it covers every slot, so the
-                // next one is refused too), or a station that holds that slot
-                // alone; then the neighbouring slot is ours.
-                const uint32_t next = (slot_ + 1) % kReaderSlots;
-                rc = locker_->lock(kLockBase + next, 1, RegionMode::Shared);
-                if (rc == 0) slot_ = next;
+            // The turnstile is closed while a writer waits for the slots to empty.
+            rc = locker_->test(kTurnstile, 1, RegionMode::Shared);
+            if (rc == ENOTSUP) {
+                // An I/O layer that cannot test: pass the turnstile instead.
+                rc = locker_->lock(kTurnstile, 1, RegionMode::Shared);
+                if (rc == 0) unlock(kTurnstile, 1);
             }
-            unlock(kTurnstile, 1);
             if (rc == 0) return {};
+            unlock(kLockBase + slot_, 1);
         }
         if (rc != EAGAIN) return TWL_EACCESS;
         if (!backoff.next()) return kLockBusy;

@@ -30,7 +30,8 @@
 // per-operation locks because nobody else writes, and an unshared open has no
 // locks at all):
 //
-//   Idle    --begin, reader mode-->   Reading  [begin: pass the turnstile, share slot s]
+//   Idle    --begin, reader mode-->   Reading  [begin: share slot s, then find the
+//                                               turnstile open (else give the slot back)]
 //   Idle    --begin, writer mode-->   Writing  [begin -> acquireWriter]
 //   Reading --toWriter, no txn-->     Writing  [toWriter: release the slot, acquireWriter;
 //                                               reports that the lock was dropped]
@@ -55,7 +56,10 @@
 // transaction must roll back. A failed upgrade keeps the slot.
 //
 // Every wait is a bounded back-off (wait.h) of at most `accessWait()`; when it
-// expires the operation fails with 32. Cycles across two files (each station
+// expires the operation fails with 32. Access waits sleep 20 us at first and
+// never more than 200 us at a time: locks are released at unforeseeable
+// moments, and a waiter asleep then leaves the region idle (writers) or misses
+// the short moment between two writers (readers, which then starve). Cycles across two files (each station
 // writing one file and reading the other inside transactions) end that way.
 #pragma once
 

@@ -65,6 +65,8 @@ void SharingPolicy::ioReplacing(EngineFile& f) {
 }
 
 void SharingPolicy::closing(EngineFile& f) {
+    // The file leaves the process: so it does the transaction list.
+    TransactionList::instance().forget(&f);
     if (&f == file_) close();
     if (adopted_) delete this; // EngineFile calls nothing of its policy after this
 }
@@ -120,7 +122,16 @@ bool SharingPolicy::mayWrite(EngineFile&) {
 Status SharingPolicy::switchToWriter(EngineFile& f) {
     if (Status s = ensureOpen(f); !s) return s;
     bool relocked = false;
-    if (Status s = s_.toWriter(TransactionList::instance().covers(&f), &relocked); !s) return s;
+    const bool inTransaction = TransactionList::instance().covers(&f);
+    const bool converts =
+        inTransaction && s_.shared() && s_.access() == FileSharing::Access::Reading;
+    if (Status s = s_.toWriter(inTransaction, &relocked); !s) return s;
+    // A read lock converted in a transaction: the header is read again (one
+    // read; the cache stays, nobody wrote meanwhile). The station may have read
+    // through the copies of a commit that another one left unfinished past its
+    // commit point, which a reader cannot finish; a writer must, before its own
+    // commit goes over those copies and leaves their pages old at home.
+    if (converts) relocked = true;
     return relocked ? Status(kRelockAccess) : Status();
 }
 

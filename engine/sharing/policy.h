@@ -39,9 +39,11 @@ public:
 
     // Writing operations switch first. Inside a transaction that covers the
     // file a held read lock is converted, never dropped (32 when that would
-    // deadlock with another station's switch, or the wait expires). Outside
-    // one the read lock is given up: kRelockAccess tells EngineFile to begin
-    // access again, as a writer.
+    // deadlock with another station's switch, or the wait expires); then
+    // kRelockAccess has EngineFile read the header again (the cache stays)
+    // and finish a commit it was reading through. Outside one the read lock
+    // is given up: kRelockAccess tells EngineFile to begin access again, as
+    // a writer.
     Status switchToWriter(EngineFile& f) override;
 
     // No region locks on this file system: the file is this station's alone.

@@ -8,10 +8,12 @@
 #include "sharing/policy.h"
 #include "sharing/transaction.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace twl::share {
 namespace {
@@ -176,10 +178,46 @@ void releaseAllOf(TableHandle& h) {
     h.flags &= uint8_t(~TF_HELD);
 }
 
+namespace {
+
+// The files of the transaction's tables that hold uncommitted changes: their
+// streaming tables lose what they streamed meanwhile when those changes go.
+std::vector<StoreFile*> changedFilesOfTransaction() {
+    std::vector<StoreFile*> out;
+    for (TableHandle* t : transactionTables()) {
+        StoreFile* f = t->file;
+        if (f && engineFileOf(f)->dirty() && std::find(out.begin(), out.end(), f) == out.end())
+            out.push_back(f);
+    }
+    return out;
+}
+
+// Every streaming table of `files` hears of the loss at its next operation or
+// its EndStream; a table of the transaction does not: the loss is its own
+// Rollback or Commit, whose result it has.
+void reportLostStreams(const std::vector<StoreFile*>& files, Status why) {
+    for (StoreFile* f : files)
+        f->noteLostChanges(why);
+    for (TableHandle* t : transactionTables())
+        if (t->file) t->lostSeen = t->file->lostCommits();
+}
+
+} // namespace
+
 Status beginTransaction(TableHandle& h) {
     TransactionList& t = TransactionList::instance();
+    EngineFile* f = engineFileOf(h.file);
+    // What a stream put into the file before the transaction began is that
+    // stream's: it is committed now, so that a Rollback cannot take it along.
+    if (f && !t.covers(f) && f->dirty()) {
+        if (Status s = f->commit(); !s) {
+            h.file->noteLostChanges(s);
+            h.lostSeen = h.file->lostCommits(); // this call reports it
+            return s;
+        }
+    }
     t.begin();
-    t.join(engineFileOf(h.file));
+    t.join(f);
     transactionTables().insert(&h);
     return {};
 }
@@ -187,13 +225,17 @@ Status beginTransaction(TableHandle& h) {
 Status commitTransaction(TableHandle& h) {
     TransactionList& t = TransactionList::instance();
     t.setControlName(transactionControlFile());
+    const std::vector<StoreFile*> changed = changedFilesOfTransaction();
     const Status s = t.commit(folderOf(h.fullPath));
+    if (!s) reportLostStreams(changed, s);
     endTransactionOfTables();
     return s;
 }
 
 Status rollbackTransaction(TableHandle&) {
+    const std::vector<StoreFile*> changed = changedFilesOfTransaction();
     TransactionList::instance().rollback();
+    reportLostStreams(changed, TWL_EINTRANS);
     endTransactionOfTables();
     return {};
 }

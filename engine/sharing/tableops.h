@@ -68,6 +68,14 @@ bool memosChanged(TableHandle& h);
 // Close, and every path that frees the handle: nothing of this table stays locked.
 void releaseAllOf(TableHandle& h);
 
+// A transaction covers every file its tables work on, streamed changes of
+// other tables of those files included (pages and commits are per file).
+// BeginTransaction first commits what a stream left uncommitted in the table's
+// file, so that only changes made during the transaction go with it. When a
+// Rollback drops changes of a file, every table streaming into that file
+// hears it once, at its next operation or at its EndStream, as error 56
+// (TWL_EINTRANS: streamed changes rolled back with a transaction); when a
+// failed Commit drops them, as the commit's error.
 Status beginTransaction(TableHandle& h);
 Status commitTransaction(TableHandle& h);
 Status rollbackTransaction(TableHandle& h);

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace twl::share {
 namespace {
@@ -25,7 +28,8 @@ void putBe(Bytes* b, uint32_t v) {
     b->insert(b->end(), p, p + 4);
 }
 
-// The control file, open for the length of one step of a commit or verdict.
+// The control file. A verdict opens it for one look-up; a process's commits
+// keep it open from their first multi-file commit on (ControlSession).
 class ControlFile {
 public:
     ~ControlFile() { close(); }
@@ -47,32 +51,37 @@ public:
         policy_.reset();
     }
 
+    // A forked child: the objects and the open file description are the
+    // parent's; releasing them would drop the parent's locks.
+    void abandon() {
+        file_ = nullptr;
+        (void)policy_.release();
+    }
+
+    bool isOpen() const { return file_ != nullptr; }
+    EngineFile* file() const { return file_; }
+
     // Inserts a record under a new id, durably. Ids are the file's issued
     // numbers: they only grow, so an id is never used twice.
     Status add(uint32_t* id) {
-        if (Status s = file_->beginAccess(); !s) return s;
-        if (Status s = file_->switchToWriter(); !s) return end(s);
-        uint8_t key[4];
-        for (;;) {
-            uint32_t value = 0;
-            file_->nextNumber(key, &value);
-            if (!btreeGet(*file_, ByteSpan(key, 4), nullptr)) {
-                *id = value;
-                break;
-            }
-        }
-        btreeInsert(*file_, ByteSpan(key, 4), ByteSpan());
+        if (Status s = beginWrite(); !s) return s;
+        if (Status s = issue(id); !s) return end(s);
         return end(file_->commit());
     }
 
-    Status remove(uint32_t id) {
-        if (Status s = file_->beginAccess(); !s) return s;
-        if (Status s = file_->switchToWriter(); !s) return end(s);
+    // In one commit: `done` leaves the file and, when `next` is given, a new
+    // id is inserted for the process's next transaction (0 when none could be
+    // issued). The commit point of a transaction is this commit.
+    Status swap(uint32_t done, uint32_t* next) {
+        if (Status s = beginWrite(); !s) return s;
         uint8_t key[4];
-        putBe32(key, id);
+        putBe32(key, done);
         btreeErase(*file_, ByteSpan(key, 4));
+        if (next && !issue(next)) *next = 0;
         return end(file_->commit());
     }
+
+    Status remove(uint32_t id) { return swap(id, nullptr); }
 
     Status holds(uint32_t id, bool* found) {
         if (Status s = file_->beginAccess(); !s) return s;
@@ -83,6 +92,27 @@ public:
     }
 
 private:
+    // Writing steps lock for writing at once: no reader slot to give up first.
+    Status beginWrite() {
+        if (Status s = file_->beginWriteAccess(); !s) return s;
+        if (Status s = file_->switchToWriter(); !s) return end(s);
+        return {};
+    }
+
+    Status issue(uint32_t* id) {
+        uint8_t key[4];
+        for (;;) {
+            uint32_t value = 0;
+            if (Status s = file_->nextNumber(key, &value); !s) return s;
+            if (!btreeGet(*file_, ByteSpan(key, 4), nullptr)) {
+                *id = value;
+                break;
+            }
+        }
+        btreeInsert(*file_, ByteSpan(key, 4), ByteSpan());
+        return {};
+    }
+
     Status end(Status s) {
         const Status e = file_->endAccess();
         return s ? e : s;
@@ -90,6 +120,78 @@ private:
 
     std::unique_ptr<SharingPolicy> policy_;
     EngineFile* file_ = nullptr;
+};
+
+// The control file of this process's commits, kept open between them with an
+// id reserved for the next one: that id went in with the commit point of the
+// transaction before, so a commit needs one control-file commit instead of two.
+// A reserved id that no marker names yet costs nothing: the control file only
+// ever answers for ids that a marker names. It is deleted when the session
+// closes (the last file that took part in a transaction leaves the process);
+// a process that dies leaves it behind, as it leaves the id of a commit it
+// was in.
+class ControlSession {
+public:
+    static ControlSession& instance() {
+        static ControlSession s;
+        return s;
+    }
+    // At exit the file is closed but nothing more is written (the reserved
+    // id stays, as when the process dies); a forked child must not release
+    // its parent's locks.
+    ~ControlSession() {
+        if (pid_ != getpid()) ctl_.abandon();
+    }
+
+    // The control file at `path`, open (opened now when it is not).
+    Status use(const std::string& path) {
+        if (ctl_.isOpen() && pid_ != getpid()) {
+            ctl_.abandon(); // inherited by fork: the parent's id and locks
+            reserved_ = 0;
+        }
+        if (ctl_.isOpen() && (path != path_ || (!opener() && !stillAt(path)))) close();
+        if (ctl_.isOpen()) return {};
+        if (Status s = ctl_.open(path, true); !s) return s;
+        path_ = path;
+        pid_ = getpid();
+        return {};
+    }
+
+    ControlFile& file() { return ctl_; }
+    bool isOpen() const { return ctl_.isOpen(); }
+
+    uint32_t takeReserved() { return std::exchange(reserved_, 0); }
+    void reserve(uint32_t id) { reserved_ = id; }
+
+    // Gives the reserved id back and closes the control file.
+    void close() {
+        if (!ctl_.isOpen() || closing_) return;
+        closing_ = true;
+        if (reserved_ && pid_ == getpid()) ctl_.remove(reserved_);
+        reserved_ = 0;
+        if (pid_ == getpid())
+            ctl_.close();
+        else
+            ctl_.abandon();
+        path_.clear();
+        closing_ = false;
+    }
+
+private:
+    // The file kept open is still the one the path names (markers name the
+    // path: a control file replaced meanwhile must not be answered from ours).
+    bool stillAt(const std::string& path) const {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return false;
+        const FileIdentity id = ctl_.file()->io().identity();
+        return id.device == uint64_t(st.st_dev) && id.inode == uint64_t(st.st_ino);
+    }
+
+    ControlFile ctl_;
+    std::string path_;
+    pid_t pid_ = 0;
+    uint32_t reserved_ = 0;
+    bool closing_ = false;
 };
 
 Status writeMarker(EngineFile& f, uint32_t id, const std::string& controlPath) {
@@ -147,6 +249,7 @@ Verdict markerVerdict(ByteSpan marker, uint32_t pendingCounter, const std::strin
 }
 
 void setControlOpener(ControlOpener o) {
+    ControlSession::instance().close(); // opened by the opener that goes
     opener() = std::move(o);
 }
 
@@ -164,6 +267,7 @@ TransactionList& TransactionList::instance() {
 void TransactionList::join(EngineFile* f) {
     if (!active_ || !f) return;
     if (std::find(files_.begin(), files_.end(), f) == files_.end()) files_.push_back(f);
+    if (std::find(members_.begin(), members_.end(), f) == members_.end()) members_.push_back(f);
 }
 
 bool TransactionList::covers(const EngineFile* f) const {
@@ -172,6 +276,11 @@ bool TransactionList::covers(const EngineFile* f) const {
 
 void TransactionList::forget(EngineFile* f) {
     files_.erase(std::remove(files_.begin(), files_.end(), f), files_.end());
+    const auto m = std::find(members_.begin(), members_.end(), f);
+    if (m == members_.end()) return;
+    members_.erase(m);
+    // No file of this process takes part in transactions any more.
+    if (members_.empty()) ControlSession::instance().close();
 }
 
 Status TransactionList::commit(const std::string& folder) {
@@ -191,33 +300,56 @@ Status TransactionList::commitMany(const std::vector<EngineFile*>& dirty,
                                    const std::string& folder) {
     const std::string path = controlPathFor(controlName_, folder);
     lastControl_ = path;
-    ControlFile ctl;
-    if (Status s = ctl.open(path, true); !s) return s;
-    uint32_t id = 0;
-    if (Status s = ctl.add(&id); !s) return s; // C1
+    ControlSession& session = ControlSession::instance();
+    if (Status s = session.use(path); !s) return s;
+    ControlFile& ctl = session.file();
+    // C1: the id reserved by the commit before, already durable in the
+    // control file; else one inserted now.
+    uint32_t id = session.takeReserved();
+    if (!id) {
+        if (Status s = ctl.add(&id); !s) {
+            session.close();
+            return s;
+        }
+    }
     lastId_ = id;
 
     for (size_t i = 0; i < dirty.size(); ++i) { // C2
         Status s = writeMarker(*dirty[i], id, path);
-        if (s) s = dirty[i]->commitPhase1();
+        // Only a failed flush (the file is failed then) can have left a
+        // pending area named on disk that holds this id's marker.
+        bool named = false;
+        if (s) {
+            s = dirty[i]->commitPhase1();
+            named = !s && dirty[i]->failed();
+        }
         if (!s) {
             for (size_t j = 0; j < i; ++j)
-                dirty[j]->resetPending();
-            // The id stays in the control file: a failed phase 1 may have left
-            // its pending area named on disk (a flush whose outcome is unknown),
-            // and so may a failed reset; the id rolls each of them back.
+                named |= !dirty[j]->resetPending().ok();
+            // When no file's header can name the id any more, it goes (and the
+            // next commit's id comes in with it); else it must stay, to roll
+            // each such file back at its next access.
+            if (!named) {
+                uint32_t next = 0;
+                if (ctl.swap(id, &next))
+                    session.reserve(next);
+                else
+                    session.close();
+            }
             return s;
         }
     }
 
-    if (Status s = ctl.remove(id); !s) { // C3: the commit point
+    uint32_t next = 0;
+    if (Status s = ctl.swap(id, &next); !s) { // C3: the commit point
         // Unknown whether the removal reached the disk: leave every pending
         // area for the verdict of the next access, and forget the changes here.
         for (EngineFile* f : dirty)
             f->discardChanges();
+        session.close();
         return s;
     }
-    ctl.close();
+    session.reserve(next);
 
     // C4: committed. A failure now leaves the file failed until it is reopened;
     // the reopen finishes the copy (the control file no longer holds the id).

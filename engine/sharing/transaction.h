@@ -15,18 +15,26 @@
 // Commit of the files that are dirty:
 //   0 files: nothing to write.   1 file: its own commit (both phases).
 //   2 or more:
-//     C1 open the control file (created when missing) and insert a record
-//        with a new id, commit it. Ids are the control file's own issued
-//        numbers, so no id is ever used twice while a marker may name it.
+//     C1 the control file (kept open by the process between its commits,
+//        created when missing) holds the id reserved by the commit before;
+//        the first commit of a process inserts one and commits it. Ids are
+//        the control file's own issued numbers, so no id is ever used twice
+//        while a marker may name it.
 //     C2 per file: replace its marker (id, control file name, and the change
 //        counter its commit will carry), phase 1. A failure resets the pending
-//        range of the files before it and ends the commit; the id stays in the
-//        control file, since a failed phase 1 (or reset) may have left a
-//        pending area named on disk that must roll back.
-//     C3 delete the id from the control file and commit it: the commit point.
-//        If that commit fails its outcome is unknown: the files keep their
-//        pending areas and the next access decides from the control file.
+//        range of the files before it and ends the commit. The id then leaves
+//        the control file when no header on disk can name it (every reset
+//        went through, and the failed file failed before any flush); else it
+//        stays, since a pending area named on disk that holds its marker must
+//        roll back.
+//     C3 one commit of the control file deletes the id and inserts the next
+//        commit's: the commit point. If that commit fails its outcome is
+//        unknown: the files keep their pending areas and the next access
+//        decides from the control file.
 //     C4 phase 2 of every file.
+//   The reserved id goes when the last file that took part in a transaction
+//   leaves the process; one that dies leaves it behind (harmless: no marker
+//   names it).
 //   Afterwards every file of the list is clean (what is still dirty is
 //   dropped) and its access ends.
 //
@@ -98,6 +106,9 @@ private:
 
     std::string controlName_ = kDefaultControlName;
     std::vector<EngineFile*> files_;
+    // Every open file that joined a transaction of this process: the control
+    // file stays open while there is one.
+    std::vector<EngineFile*> members_;
     bool active_ = false;
     uint32_t lastId_ = 0;
     std::string lastControl_;

@@ -15,6 +15,7 @@ FileView::FileView(FileBlock& file, TwlKeyDesc& key, KeyField first, Columns col
 
 int FileView::open() {
     pending_.reset();
+    standing_ = false;
     filter_ = rt::Expression::compile(filterText_);
     if (!filter_.ok()) {
         // The view goes on without its filter; the caller says so.
@@ -26,6 +27,16 @@ int FileView::open() {
 
 void FileView::close() {
     pending_.reset();
+    standing_ = false;
+}
+
+bool FileView::standsOn(const Position& position, bool forward) const {
+    return standing_ && standingForward_ == forward && rt::callCount() == standingCalls_ &&
+           standingAt_ == position;
+}
+
+void FileView::keepStanding(uint64_t before) {
+    if (standing_ && before == standingCalls_) standingCalls_ = rt::callCount();
 }
 
 static std::string fieldText(const FileBlock& f, const KeyField& k) {
@@ -55,6 +66,7 @@ void FileView::fillKey(std::string_view value) {
 
 int FileView::setStart() {
     pending_.reset();
+    standing_ = false;
     if (range_) return seekKey("");
     rt::SetKeyStart(file_, key_);
     return rt::errorCode();
@@ -62,6 +74,7 @@ int FileView::setStart() {
 
 int FileView::setEnd() {
     pending_.reset();
+    standing_ = false;
     if (!range_) {
         // Reading backward from the key's start reads its last entry.
         rt::SetKeyStart(file_, key_);
@@ -84,6 +97,7 @@ int FileView::setEnd() {
 
 int FileView::seekKey(std::string_view value) {
     pending_.reset();
+    standing_ = false;
     fillKey(value);
     rt::SetKeyValue(file_, key_);
     return rt::errorCode();
@@ -91,6 +105,9 @@ int FileView::seekKey(std::string_view value) {
 
 int FileView::seek(const Position& position, Seek how) {
     pending_.reset();
+    // Still on that record, read in that direction: the next read goes on from it.
+    if (how != Seek::AtOrAfter && standsOn(position, how == Seek::After)) return 0;
+    standing_ = false;
     rt::SetKeyPosition(file_, key_, position);
     int rc = rt::errorCode();
     if (rc || how == Seek::AtOrAfter) return rc;
@@ -107,7 +124,11 @@ int FileView::seek(const Position& position, Seek how) {
 }
 
 int FileView::step(bool forward, Entry& out) {
+    standing_ = false;
+    // A row shows fields only: memos are read when a form reads the record again.
+    const bool skipMemos = file_.memoCount > 0 && filterText_.empty();
     for (;;) {
+        if (skipMemos) rt::NoMemo(file_);
         if (forward)
             rt::Next(file_);
         else
@@ -118,9 +139,18 @@ int FileView::step(bool forward, Entry& out) {
         ++reads_;
         if (!inRange()) return READ_END;
         if (!filter_.test()) continue;
-        out.columns = columns_ ? columns_() : std::vector<std::string>{};
-        out.position = rt::KeyPosition(file_, key_);
-        out.key = keyText();
+        if (columns_)
+            out.columns = columns_();
+        else
+            out.columns.clear();
+        // Into the entry's own strings: a page hands back the entries it drops.
+        rt::KeyPosition(file_, key_, out.position);
+        const char* k = reinterpret_cast<const char*>(file_.record) + first_.offset;
+        out.key.assign(rt::clip(std::string_view(k, first_.size)));
+        standing_ = true;
+        standingForward_ = forward;
+        standingAt_.assign(out.position);
+        standingCalls_ = rt::callCount();
         return 0;
     }
 }
@@ -129,6 +159,8 @@ int FileView::next(Entry& out) {
     if (pending_ && pendingForward_) {
         out = std::move(*pending_);
         pending_.reset();
+        if (standsOn(out.position, true)) return 0;
+        standing_ = false;
         // The file's own position is just before the pending record's place.
         rt::SetKeyPosition(file_, key_, out.position);
         Entry skip;
@@ -143,6 +175,8 @@ int FileView::previous(Entry& out) {
     if (pending_ && !pendingForward_) {
         out = std::move(*pending_);
         pending_.reset();
+        if (standsOn(out.position, false)) return 0;
+        standing_ = false;
         rt::SetKeyPosition(file_, key_, out.position);
         Entry skip;
         int rc = step(false, skip);
@@ -155,19 +189,26 @@ int FileView::previous(Entry& out) {
 // One page's reads under one access of the file (stream mode), not one per
 // record; nothing is written meanwhile, so nothing waits to be committed.
 void FileView::beginReads() {
-    if (batchDepth_++ == 0) rt::BeginStream(file_);
+    if (batchDepth_++ == 0) {
+        const uint64_t before = rt::callCount();
+        rt::BeginStream(file_);
+        keepStanding(before);
+    }
 }
 
 void FileView::endReads() {
     if (--batchDepth_ == 0) {
         int keep = rt::errorCode();
         FileBlock* keepFile = rt::errorFile();
+        const uint64_t before = rt::callCount();
         rt::EndStream(file_);
+        keepStanding(before);
         rt::setError(keep, keepFile);
     }
 }
 
 int FileView::reread(const Position& position, bool watch) {
+    standing_ = false;
     if (watch) rt::Watch(file_);
     rt::GetByKeyPosition(file_, key_, position);
     return rt::errorCode();

@@ -62,6 +62,9 @@ public:
 
 private:
     int step(bool forward, Entry& out);
+    bool standsOn(const Position& position, bool forward) const;
+    // Around a call of the view's own that does not move the file.
+    void keepStanding(uint64_t before);
     bool inRange() const;
     void fillKey(std::string_view value);
 
@@ -77,6 +80,15 @@ private:
     // in its direction.
     std::optional<Entry> pending_;
     bool pendingForward_ = true;
+    // Where the file stands: on the record this view read last (`standingAt_`,
+    // read forward or backward), as long as the count of driver calls is
+    // still `standingCalls_`. A page that goes on the way it came then reads
+    // on from there, without placing the file again and reading that
+    // record a second time.
+    bool standing_ = false;
+    bool standingForward_ = true;
+    Position standingAt_;
+    uint64_t standingCalls_ = 0;
     long reads_ = 0;
     int batchDepth_ = 0;
 };

@@ -10,6 +10,19 @@ Page::Page(RecordSource& source, PageOptions options) : source_(source), options
     if (options_.rows < 1) options_.rows = 1;
 }
 
+void Page::dropEntries() {
+    for (Entry& e : entries_)
+        spares_.push_back(std::move(e));
+    entries_.clear();
+}
+
+Entry Page::takeSpare() {
+    if (spares_.empty()) return {};
+    Entry e = std::move(spares_.back());
+    spares_.pop_back();
+    return e;
+}
+
 int Page::openView() {
     return source_.open();
 }
@@ -42,15 +55,21 @@ int Page::fill(Direction direction, int count, int* unfilled) {
                      : source_.seek(entries_.front().position, Seek::Before);
     if (rc != READ_OK) return rc;
     while (left > 0) {
-        Entry e;
+        Entry e = takeSpare();
         rc = forward ? source_.next(e) : source_.previous(e);
-        if (rc == READ_END) break;
-        if (rc != READ_OK) return rc;
+        if (rc != READ_OK) {
+            spares_.push_back(std::move(e));
+            if (rc == READ_END) break;
+            return rc;
+        }
         if (size() >= options_.rows) {
-            if (forward)
+            if (forward) {
+                spares_.push_back(std::move(entries_.front()));
                 entries_.pop_front();
-            else
+            } else {
+                spares_.push_back(std::move(entries_.back()));
                 entries_.pop_back();
+            }
         }
         if (forward)
             entries_.push_back(std::move(e));
@@ -137,7 +156,7 @@ int Page::pageUp() {
 
 int Page::top() {
     ReadBatch batch(source_);
-    entries_.clear();
+    dropEntries();
     selected_ = 0;
     if (int rc = fill(Direction::Forward, options_.rows)) return rc;
     selected_ = empty() ? 0 : 1;
@@ -147,7 +166,7 @@ int Page::top() {
 
 int Page::bottom() {
     ReadBatch batch(source_);
-    entries_.clear();
+    dropEntries();
     selected_ = 0;
     if (int rc = fill(Direction::Backward, options_.rows)) return rc;
     selected_ = size();
@@ -164,7 +183,7 @@ int Page::thumbTo(double position) {
 
 int Page::reposition(bool byKey, std::string_view value, const Position& position) {
     ReadBatch batch(source_);
-    entries_.clear();
+    dropEntries();
     selected_ = 0;
     int rc = byKey ? source_.seekKey(value) : source_.seek(position, Seek::AtOrAfter);
     if (rc != READ_OK) return rc;
@@ -172,10 +191,13 @@ int Page::reposition(bool byKey, std::string_view value, const Position& positio
     // that fill() makes for an empty page.
     int got = 0;
     while (got < options_.rows) {
-        Entry e;
+        Entry e = takeSpare();
         rc = source_.next(e);
-        if (rc == READ_END) break;
-        if (rc != READ_OK) return rc;
+        if (rc != READ_OK) {
+            spares_.push_back(std::move(e));
+            if (rc == READ_END) break;
+            return rc;
+        }
         entries_.push_back(std::move(e));
         ++got;
     }

@@ -82,6 +82,10 @@ private:
     RecordSource& source_;
     PageOptions options_;
     std::deque<Entry> entries_;
+    // Entries dropped off the page: the next rows are read into their strings.
+    std::vector<Entry> spares_;
+    void dropEntries();
+    Entry takeSpare();
     int selected_ = 0;
     int thumb_ = 0;
 };

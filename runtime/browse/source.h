@@ -50,8 +50,9 @@ public:
     virtual int seekKey(std::string_view value) = 0;
     virtual int seek(const Position& position, Seek how) = 0;
 
-    // Read the next / previous record that passes the filter: READ_OK,
-    // READ_END, or another error code.
+    // Read the next / previous record that passes the filter into `out`
+    // (every member set; `out` may hold an older entry whose storage is
+    // reused): READ_OK, READ_END, or another error code.
     virtual int next(Entry& out) = 0;
     virtual int previous(Entry& out) = 0;
 

@@ -9,14 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace twl::share;
 using namespace std::chrono_literals;
@@ -416,4 +419,40 @@ TEST_F(ShareLocks, HoldSeenByAnotherProcess) {
     for (int fd : {ready[0], ready[1], go[0], go[1]})
         close(fd);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Writers that come straight back for the writer region after each turn:
+// every station gets its turns, none waits out the access wait (32). Each
+// station has an open file description of its own, as separate processes do.
+TEST_F(ShareLocks, WritersTakingTurnsNeverWaitOutTheAccessWait) {
+    setAccessWait(1000ms);
+    constexpr int kStations = 4, kTurns = 150;
+    std::vector<std::unique_ptr<Station>> stations;
+    for (int s = 0; s < kStations; ++s) {
+        stations.push_back(std::make_unique<Station>(path_));
+        ASSERT_TRUE(stations.back()->open(0x42, uint32_t(s)));
+    }
+    std::atomic<int> refused{0};
+    std::vector<std::chrono::steady_clock::duration> longest(kStations);
+    std::vector<std::thread> threads;
+    for (int s = 0; s < kStations; ++s)
+        threads.emplace_back([&, s] {
+            FileSharing& sh = stations[s]->sharing;
+            for (int turn = 0; turn < kTurns; ++turn) {
+                const auto asked = std::chrono::steady_clock::now();
+                if (!sh.toWriter(false, nullptr) || !sh.begin()) {
+                    ++refused;
+                    sh.toReader();
+                    continue;
+                }
+                longest[s] = std::max(longest[s], std::chrono::steady_clock::now() - asked);
+                std::this_thread::sleep_for(300us); // the operation and its commit
+                sh.end();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(refused, 0);
+    for (int s = 0; s < kStations; ++s)
+        EXPECT_LT(longest[s], 1000ms) << "station " << s;
 }

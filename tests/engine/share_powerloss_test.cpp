@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -150,6 +151,25 @@ public:
         return m;
     }
     MemStore& store(const std::string& n) { return *stores_.at(n); }
+    EngineFile& file(size_t i) { return *files_[i]; }
+    // The ids the control file holds.
+    std::vector<uint32_t> controlIds() {
+        std::vector<uint32_t> ids;
+        auto p = std::make_unique<SharingPolicy>(0x40);
+        OpenOptions o;
+        o.write = false;
+        o.policy = p.get();
+        EngineFile* f = nullptr;
+        if (!openOn("/mem/tarnwell.tcf", o, &f)) return ids;
+        if (f->beginAccess()) {
+            Cursor c(*f);
+            for (bool at = c.first(); at; at = c.next())
+                if (c.key().size() == 4) ids.push_back(getBe32(c.key().data()));
+            f->endAccess();
+        }
+        f->release();
+        return ids;
+    }
     void dropControlFile() { stores_.erase("/mem/tarnwell.tcf"); }
     // Opens both files; false when one refuses (the error in *err).
     bool tryOpenAll(int* err) {
@@ -181,17 +201,25 @@ private:
 
 } // namespace
 
+// `warm`: the commit follows another one of the same process, whose commit
+// point brought the id this one uses (cold: the first commit inserts its id).
 TEST(SharePowerLoss, TwoFileCommitsAreAllOrNothing) {
     const PowerLoss modes[] = {PowerLoss::KeepAll, PowerLoss::DropAll, PowerLoss::Torn};
-    for (bool onlyA : {false, true}) {
+    struct Case {
+        bool onlyA, warm;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
+        const bool onlyA = c.onlyA;
         for (PowerLoss mode : modes) {
             int newSeen = 0, oldSeen = 0;
             for (int k = 1;; ++k) {
                 World w;
                 w.openAll();
                 ASSERT_TRUE(w.setBoth(1));
-                w.closeAll();
-                w.openAll();
+                if (!c.warm) {
+                    w.closeAll();
+                    w.openAll();
+                }
                 w.machine.events = 0;
                 w.machine.stopAt = k;
                 const Status s = w.setBoth(2, onlyA);
@@ -206,7 +234,8 @@ TEST(SharePowerLoss, TwoFileCommitsAreAllOrNothing) {
                 w.openAll();
                 const int64_t a = w.valueOf(0), b = w.valueOf(1);
                 ASSERT_TRUE(a == 1 || a == 2) << "k=" << k << " a=" << a;
-                ASSERT_EQ(b, onlyA ? 1 : a) << "k=" << k << " mode " << int(mode);
+                ASSERT_EQ(b, onlyA ? 1 : a)
+                    << "k=" << k << " mode " << int(mode) << " warm " << c.warm;
                 (a == 2 ? newSeen : oldSeen)++;
                 // Recovery again: nothing changes any more.
                 w.closeAll();
@@ -314,5 +343,127 @@ TEST(SharePowerLoss, MissingControlFileIsNoProofOfCommit) {
         const int64_t a = w.valueOf(0);
         EXPECT_TRUE(a == 1 || a == 2) << "k=" << k;
         ASSERT_LT(k, 400);
+    }
+}
+
+// A commit that fails before its commit point takes its id out of the control
+// file when no file's header can name it (a write refused before any flush);
+// after a failed flush the id must stay, to roll that file back. Between
+// transactions the control file holds the one id reserved for the next one,
+// and nothing once the files are closed.
+TEST(SharePowerLoss, FailedCommitLeavesItsIdOnlyWhileAMarkerMayNameIt) {
+    struct Case {
+        const char* victim;
+        bool flushFault;
+        bool idStays;
+    };
+    for (const Case c : {Case{"/mem/A.TWL", false, false}, Case{"/mem/B.TWL", false, false},
+                         Case{"/mem/B.TWL", true, true}, Case{"/mem/A.TWL", true, true}}) {
+        World w;
+        w.openAll();
+        ASSERT_TRUE(w.setBoth(1));
+        const uint32_t reserved = TransactionList::instance().lastId() + 1;
+        EXPECT_EQ(w.controlIds(), std::vector<uint32_t>{reserved});
+        MemStore& st = w.store(c.victim);
+        st.resetFaults();
+        (c.flushFault ? st.failFlushAt : st.failWriteAt) = 1;
+        EXPECT_FALSE(w.setBoth(2)) << c.victim;
+        st.resetFaults();
+        const uint32_t id = TransactionList::instance().lastId();
+        EXPECT_EQ(id, reserved);
+        const std::vector<uint32_t> ids = w.controlIds();
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), id), c.idStays ? 1 : 0) << c.victim;
+        w.closeAll();
+        w.openAll();
+        EXPECT_EQ(w.valueOf(0), 1) << c.victim;
+        EXPECT_EQ(w.valueOf(1), 1) << c.victim;
+        ASSERT_TRUE(w.setBoth(3));
+        EXPECT_EQ(w.valueOf(0), 3);
+        EXPECT_EQ(w.valueOf(1), 3);
+        w.closeAll();
+        // Closed: the reservation is gone; only a kept id remains.
+        EXPECT_EQ(w.controlIds(), c.idStays ? std::vector<uint32_t>{id} : std::vector<uint32_t>{})
+            << c.victim;
+    }
+}
+
+namespace {
+
+Bytes leafKey(int n) {
+    return Bytes{'L', uint8_t(n >> 8), uint8_t(n)};
+}
+
+// Sets keys [from, to) of every file given to v, in one transaction.
+Status setKeys(const std::vector<EngineFile*>& files, int from, int to, uint32_t v) {
+    TransactionList& t = TransactionList::instance();
+    t.begin();
+    for (EngineFile* f : files)
+        t.join(f);
+    const Bytes data(24, uint8_t(v));
+    for (EngineFile* f : files) {
+        if (Status s = f->beginAccess(); !s) return t.rollback(), s;
+        if (Status s = f->switchToWriter(); !s) return t.rollback(), s;
+        for (int k = from; k < to; ++k) {
+            btreeErase(*f, leafKey(k));
+            btreeInsert(*f, leafKey(k), data);
+        }
+    }
+    return t.commit("/mem");
+}
+
+uint32_t keyValue(EngineFile& f, int k) {
+    Bytes d;
+    return btreeGet(f, leafKey(k), &d) && !d.empty() ? d[0] : 0;
+}
+
+} // namespace
+
+// A commit past its commit point whose pages never went home (the station
+// died in phase 2): a reader reads through its copies. A transaction that
+// read the file so and then writes it must finish that commit first, or its
+// own commit goes over the copies and the pages it does not rewrite come
+// back old.
+TEST(SharePowerLoss, TransactionWritingAFileReadThroughAnUnfinishedCommitFinishesIt) {
+    constexpr int kKeys = 400; // several leaves
+    World w;
+    w.openAll();
+    std::vector<EngineFile*> both{&w.file(0), &w.file(1)};
+    ASSERT_TRUE(setKeys(both, 0, kKeys, 1));
+    MemStore& a = w.store("/mem/A.TWL");
+    a.resetFaults();
+    a.stopAtFlush = 3; // A's phase 1 has two flushes: its phase 2 never happens
+    ASSERT_TRUE(setKeys(both, 0, 1, 2));
+    w.closeAll();
+    a.powerLoss(PowerLoss::DropAll);
+    a.resetFaults();
+
+    w.openAll();
+    both = {&w.file(0), &w.file(1)};
+    TransactionList& t = TransactionList::instance();
+    t.begin();
+    for (EngineFile* f : both)
+        t.join(f);
+    ASSERT_TRUE(w.file(0).beginAccess());
+    EXPECT_EQ(keyValue(w.file(0), 0), 2u); // through the unfinished commit's copies
+    for (EngineFile* f : both) {
+        ASSERT_TRUE(f->beginAccess());
+        ASSERT_TRUE(f->switchToWriter());
+        const Bytes data(24, uint8_t(3));
+        btreeErase(*f, leafKey(kKeys - 1));
+        btreeInsert(*f, leafKey(kKeys - 1), data);
+    }
+    ASSERT_TRUE(t.commit("/mem"));
+    w.closeAll();
+
+    w.openAll();
+    for (size_t i = 0; i < 2; ++i) {
+        EngineFile& f = w.file(i);
+        ASSERT_TRUE(f.beginAccess());
+        EXPECT_EQ(keyValue(f, 0), 2u) << "file " << i;
+        EXPECT_EQ(keyValue(f, 1), 1u) << "file " << i;
+        EXPECT_EQ(keyValue(f, kKeys - 1), 3u) << "file " << i;
+        const CheckReport r = checkFile(f);
+        EXPECT_TRUE(r.ok()) << "file " << i << ": " << r.text();
+        f.endAccess();
     }
 }

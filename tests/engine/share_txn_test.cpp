@@ -222,17 +222,31 @@ TEST_F(ShareTxn, RollbackDropsEveryFilesChanges) {
 }
 
 // 8 stations increment counters in two files inside transactions; stations
-// that meet in a switch to writer give up at once (32) and retry.
+// that meet in a switch to writer give up at once (32) and retry. An open
+// refused as busy (32: its read lock waited out the access wait while the
+// others took turns writing, which a loaded machine can stretch) is retried
+// like any other busy operation. Exit codes name the error: 20 + an open's,
+// 40 + a cycle's.
 TEST_F(ShareTxn, NoLostUpdateAcrossEightStations) {
     constexpr int kStations = 8, kCycles = 2000;
     std::vector<pid_t> pids;
     for (int s = 0; s < kStations; ++s)
         pids.push_back(station([&, s] {
             std::mt19937 rng(s);
+            auto pause = [&] {
+                std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+            };
             Opened a, b;
-            Status so = a.open(a_);
-            if (so) so = b.open(b_);
-            if (!so) return 20 + so.code % 100; // the open's error, for the report
+            Status so;
+            for (int tries = 0; tries < 20; ++tries) {
+                so = a.open(a_);
+                if (so) so = b.open(b_);
+                if (so.code != kLockBusy) break;
+                a.close();
+                b.close();
+                pause();
+            }
+            if (!so) return 20 + so.code % 20;
             int done = 0, tries = 0;
             while (done < kCycles) {
                 if (++tries > kCycles * 200) return 3;
@@ -240,9 +254,9 @@ TEST_F(ShareTxn, NoLostUpdateAcrossEightStations) {
                 if (st) {
                     ++done;
                 } else if (st.code == kLockBusy) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+                    pause();
                 } else {
-                    return 4;
+                    return 40 + st.code % 60;
                 }
             }
             return 0;
