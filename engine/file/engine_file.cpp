@@ -225,13 +225,22 @@ void EngineFile::fail(int code) {
     if (!failed_) failed_ = code;
 }
 
-Status EngineFile::readHeaderAt0(FileHeader* h, bool* empty) {
+Status EngineFile::readHeaderAt0(FileHeader* h, bool* empty, bool* known) {
     // The read alone tells the length apart (a short read is a short file);
     // the size is asked only for a header of zeros. One call per access.
-    uint8_t buf[kHeaderSize];
+    uint8_t* const buf = rawHeader_;
     size_t got = 0;
     if (!io_->read(0, buf, kHeaderSize, &got)) diskReadFailure();
     *empty = got == 0;
+    if (known) {
+        // The same bytes as a header already decoded and checked against the
+        // file's size: nothing to decode or check again.
+        *known = knownValid_ && got == kHeaderSize && std::memcmp(buf, knownRaw_, kHeaderSize) == 0;
+        if (*known) {
+            *h = knownHdr_;
+            return {};
+        }
+    }
     auto fresh = [&] {
         FileHeader n;
         n.pendingStart = n.pendingEnd = 0;
@@ -253,8 +262,10 @@ Status EngineFile::readHeaderAt0(FileHeader* h, bool* empty) {
             return fresh();
         }
     }
-    if (hasCipher_) decipher(key_, buf, kHeaderSize);
-    if (!decodeHeader(buf, h)) return TWL_ENOTTWL;
+    uint8_t plain[kHeaderSize];
+    std::memcpy(plain, buf, kHeaderSize); // buf stays as on disk, for the comparison
+    if (hasCipher_) decipher(key_, plain, kHeaderSize);
+    if (!decodeHeader(plain, h)) return TWL_ENOTTWL;
     return {};
 }
 
@@ -274,23 +285,29 @@ Status EngineFile::begin(bool writer) {
     access_ = true;
     if (haveHeader_ && !(opt_.policy && opt_.policy->shared())) return {};
     FileHeader h;
-    bool empty = false;
-    Status st = readHeaderAt0(&h, &empty);
+    bool empty = false, known = false;
+    Status st = readHeaderAt0(&h, &empty, &known);
     if (!st) {
         access_ = false;
         if (opt_.policy) opt_.policy->endAccess(*this);
         return st;
     }
-    // The header this station already knows (its own last commit, or one it
-    // checked before) needs no second look at the size: one syscall less per
-    // operation of a shared file.
-    const bool known = haveHeader_ && !h.pending() && h.changeCounter == committed_.changeCounter &&
-                       h.committedEnd() == committed_.committedEnd();
-    if (!empty && !h.pending() && !known) {
+    // The header this station already knows needs no second look at the
+    // size (the file never shrinks below a committed end): bytes it decoded
+    // and checked before (`known`: not even decoded again), or its own last
+    // commit. One syscall less per operation of a shared file.
+    const bool ours = haveHeader_ && !h.pending() && h.changeCounter == committed_.changeCounter &&
+                      h.committedEnd() == committed_.committedEnd();
+    if (!empty && !h.pending() && !known && !ours) {
         // Every committed slot was written before the header named it.
         uint64_t size = 0;
         if (!io_->size(&size)) diskReadFailure();
         if (h.committedEnd() > size) st = TWL_ENOTTWL;
+    }
+    if (st && !empty && !h.pending() && !known) {
+        std::memcpy(knownRaw_, rawHeader_, kHeaderSize);
+        knownHdr_ = h;
+        knownValid_ = true;
     }
     if (!st) {
         access_ = false;
@@ -598,7 +615,97 @@ void EngineFile::trim() {
     }
 }
 
-Page* EngineFile::loadFromDisk(uint32_t address) {
+namespace {
+
+// Whether entry E (its first `shared` bytes those of P, then `own`) sorts
+// after P, whose key part is p[0, prevKey): from the bytes both share on.
+[[gnu::always_inline]] inline bool follows(const uint8_t* p, size_t prevKey, size_t shared,
+                                           const uint8_t* own, size_t keyLen) {
+    if (shared < prevKey && shared < keyLen) {
+        if (p[shared] != own[0]) return p[shared] < own[0];
+        const size_t pr = prevKey - shared, er = keyLen - shared;
+        const int c = std::memcmp(p + shared, own, std::min(pr, er));
+        return c < 0 || (c == 0 && pr < er);
+    }
+    // One key part lies within the shared bytes: it is a prefix of the other.
+    return keyLen > prevKey;
+}
+
+// Reads the head of entry i at *pos (its flags and lengths, checked as
+// walkEntries() does) and returns its shared count; *pos then points at its
+// own bytes, of which the area holds all. *total and *keyLen come in as the
+// previous entry's.
+[[gnu::always_inline]] inline size_t nextEntry(const uint8_t* a, size_t n, uint32_t i,
+                                               size_t prevTotal, size_t* pos, size_t* total,
+                                               size_t* keyLen) {
+    size_t at = *pos;
+    if (at >= n) internalError(__LINE__);
+    const uint8_t flags = a[at++];
+    const size_t shared = flags & 0x3F;
+    if (i == 0 && (flags & 0xC0) != 0xC0) internalError(__LINE__);
+    if (flags & 0x80) {
+        if (n - at < 2) internalError(__LINE__);
+        *total = getLe16(a + at);
+        at += 2;
+    }
+    if (flags & 0x40) {
+        if (n - at < 2) internalError(__LINE__);
+        *keyLen = getLe16(a + at);
+        at += 2;
+    }
+    if (*total > kMaxEntry || *keyLen > *total || shared > *total ||
+        (i > 0 ? shared > prevTotal : shared != 0) || n - at < *total - shared)
+        internalError(__LINE__);
+    *pos = at;
+    return shared;
+}
+
+} // namespace
+
+void EngineFile::decodeFlat(Page* page, const PageHead& h, ByteSpan area) {
+    // Entries are expanded one after the other into one buffer, in key order,
+    // behind the array that describes them (one allocation).
+    const uint32_t count = h.count;
+    const size_t head = size_t(count) * sizeof(FlatEntry);
+    // An entry repeats at most 63 bytes of the one before: that bounds the buffer.
+    const size_t bound = area.size() + 63 * size_t(count);
+    page->flatMem = std::make_unique_for_overwrite<uint8_t[]>(head + bound);
+    auto* const entries = reinterpret_cast<FlatEntry*>(page->flatMem.get());
+    uint8_t* const flat = page->flatMem.get() + head;
+    // The entry coding (flags byte: 0x80 new total length, 0x40 new key length,
+    // low 6 bits the bytes shared with the entry before), walked with the
+    // bounds of walkEntries() and each entry checked against the one before.
+    const uint8_t* const a = area.data();
+    const size_t n = area.size();
+    const uint32_t perEntry = 5 + (h.level > 0 ? 4 : 0);
+    uint32_t estimate = kPageHead + perEntry * count;
+    size_t pos = 0, used = 0, prevOff = 0, prevTotal = 0, prevKey = 0;
+    bool ok = count <= n;
+    for (uint32_t i = 0; ok && i < count; ++i) {
+        size_t total = prevTotal, keyLen = prevKey;
+        const size_t shared = nextEntry(a, n, i, prevTotal, &pos, &total, &keyLen);
+        const size_t own = total - shared;
+        if (i > 0) ok = follows(flat + prevOff, prevKey, shared, a + pos, keyLen);
+        uint8_t* const e = flat + used;
+        if (shared) std::memcpy(e, flat + prevOff, shared);
+        std::memcpy(e + shared, a + pos, own);
+        new (entries + i) FlatEntry{uint32_t(used), uint16_t(keyLen), uint16_t(total),
+                                    h.children ? getLe32(h.children + 4 * i) : 0};
+        estimate += uint32_t(total);
+        prevOff = used;
+        used += total;
+        pos += own;
+        prevTotal = total;
+        prevKey = keyLen;
+    }
+    if (!ok || pos != n) internalError(__LINE__);
+    page->flatEntries = entries;
+    page->flat = flat;
+    page->flatCount = count;
+    page->estimate = estimate;
+}
+
+Page* EngineFile::loadFromDisk(uint32_t address, bool mayStayRaw) {
     trim();
     const int k = hdr_.blockOf(address);
     if (k == 0 || (address - hdr_.first[k]) % uint32_t(k) != 0) internalError(__LINE__);
@@ -608,68 +715,137 @@ Page* EngineFile::loadFromDisk(uint32_t address) {
         auto it = pendingCopies_.find(uint32_t(home));
         if (it != pendingCopies_.end()) from = it->second;
     }
-    // Read into a buffer that is not cleared first: the read fills all of it.
     const size_t imgSize = size_t(k) * kUnit;
-    auto imgBuf = std::make_unique_for_overwrite<uint8_t[]>(imgSize);
-    readBytes(from, imgBuf.get(), imgSize);
-    const ByteSpan img(imgBuf.get(), imgSize);
+    if (!readBuf_) {
+        readBuf_ = std::make_unique_for_overwrite<uint8_t[]>(kMaxImage);
+        areaBuf_ = std::make_unique_for_overwrite<uint8_t[]>(kMaxArea);
+    }
+    auto page = std::make_unique<Page>();
+    // A page that may stay raw keeps the image it is read into; else the
+    // file's own buffers serve (the image is expanded into the page).
+    std::unique_ptr<uint8_t[]> image;
+    uint8_t* img = readBuf_.get();
+    if (mayStayRaw) {
+        image = std::make_unique_for_overwrite<uint8_t[]>(imgSize);
+        img = image.get();
+    }
+    readBytes(from, img, imgSize);
     PageHead h;
     ByteSpan area;
-    Bytes scratch;
-    if (!parsePageHead(img, &h, &area, &scratch)) internalError(__LINE__);
+    if (!parsePageHead(ByteSpan(img, imgSize), &h, &area, areaBuf_.get())) internalError(__LINE__);
     if (h.home != home || h.count == 0) internalError(__LINE__);
-    // Entries are expanded one after the other into one buffer, in key order.
-    auto page = std::make_unique<Page>();
     page->level = h.level;
-    // An entry repeats at most 63 bytes of the one before: that bounds the buffer.
-    const size_t bound = area.size() + 63 * size_t(h.count);
-    page->flat = std::make_unique_for_overwrite<uint8_t[]>(bound);
-    uint8_t* const flat = page->flat.get();
-    size_t used = 0;
-    std::vector<FlatEntry>& entries = page->flatEntries;
-    entries.reserve(h.count);
-    uint32_t estimate = kPageHead;
-    bool ordered = true;
-    const bool walked =
-        walkEntries(area, h.count, [&](size_t shared, ByteSpan own, uint16_t keyLen) {
-            if (!ordered) return; // the page is refused: build nothing more
-            const size_t total = shared + own.size();
-            if (total > 0xFFFF || keyLen > total || (shared && entries.empty()) ||
-                used + total > bound) {
-                ordered = false;
-                return;
-            }
-            const uint32_t i = uint32_t(entries.size());
-            const uint32_t child = h.children ? getLe32(h.children + 4 * i) : 0;
-            const size_t off = used;
-            used += total;
-            if (shared) std::memcpy(flat + off, flat + entries.back().off, shared);
-            if (!own.empty()) std::memcpy(flat + off + shared, own.data(), own.size());
-            const FlatEntry e{uint32_t(off), keyLen, uint16_t(total), child};
-            if (!entries.empty()) {
-                // Both share their first `shared` bytes: the next byte decides, when
-                // it differs inside both keys; else compare in full.
-                const FlatEntry& p = entries.back();
-                const uint8_t* pb = flat + p.off;
-                const uint8_t* nb = flat + off;
-                if (shared < p.keyLen && shared < keyLen && pb[shared] != nb[shared])
-                    ordered &= pb[shared] < nb[shared];
-                else
-                    ordered &= compareKeys(p.key(flat), e.key(flat)) < 0;
-            }
-            estimate += uint32_t(total) + 5 + (h.level > 0 ? 4 : 0);
-            entries.push_back(e);
-        });
-    if (!walked || !ordered) internalError(__LINE__);
+    if (mayStayRaw && h.storedSize == h.uncompressedSize) {
+        page->flatMem = std::move(image);
+        page->rawSize = uint32_t(imgSize);
+        page->rawCount = h.count;
+    } else {
+        decodeFlat(page.get(), h, area);
+    }
     page->address = int32_t(address);
     page->file = this;
-    page->estimate = estimate;
     page->loadTime = page->lastUse = ++clock_;
     Page* p = page.release();
     hashInsert(p);
     pushClean(p);
     ++loads_;
     return p;
+}
+
+void EngineFile::expand(Page* p) {
+    if (!p->isRaw()) return;
+    const std::unique_ptr<uint8_t[]> image = std::move(p->flatMem);
+    PageHead h;
+    ByteSpan area;
+    if (!parsePageHead(ByteSpan(image.get(), p->rawSize), &h, &area, areaBuf_.get()))
+        internalError(__LINE__);
+    p->rawSize = 0;
+    p->rawCount = 0;
+    decodeFlat(p, h, area);
+}
+
+bool EngineFile::rawFloor(const Page* p, ByteSpan key, uint32_t* child, bool* equal, Bytes* data) {
+    TWL_CHECK(p->isRaw());
+    const uint8_t* const img = p->flatMem.get();
+    const uint32_t count = p->rawCount;
+    const size_t head = kPageHead + (p->level > 0 ? 4 * size_t(count) : 0);
+    const uint8_t* const a = img + head;
+    const size_t n = size_t(getLe16(img + 4)) - head; // checked at load
+    // buf: the bytes of P, the last entry at or below the key, as far as they
+    // are known: its key part at once, more as the next entry shares them.
+    if (!rawKey_) rawKey_ = std::make_unique_for_overwrite<uint8_t[]>(kMaxEntry + 64);
+    uint8_t* const buf = rawKey_.get();
+    const uint8_t* const k = key.data();
+    const size_t kn = key.size();
+    size_t pos = 0, prevTotal = 0, prevKey = 0, total = 0, keyLen = 0;
+    size_t have = 0; // bytes of P in buf
+    size_t m = 0;    // bytes the key shares with P
+    size_t pShared = 0;
+    const uint8_t* pOwn = nullptr;
+    long found = -1;
+    bool exact = false;
+    uint32_t i = 0;
+    for (; i < count; ++i) {
+        const size_t shared = nextEntry(a, n, i, prevTotal, &pos, &total, &keyLen);
+        const uint8_t* const own = a + pos;
+        if (shared > have) {
+            std::memcpy(buf + have, pOwn + (have - pShared), shared - have);
+            have = shared;
+        }
+        if (i > 0 && !follows(buf, prevKey, shared, own, keyLen)) internalError(__LINE__);
+        // E against the key. E's first `sk` bytes are P's, which agree with
+        // the key's first m: when sk > m, E differs from the key where P
+        // does, and is below it as P is. Else compare on from min(sk, m).
+        const size_t sk = std::min({shared, keyLen, prevKey});
+        int c = -1;
+        size_t j = m;
+        if (i == 0 || sk <= m) {
+            j = i == 0 ? 0 : sk;
+            const size_t inBuf = std::min(shared, keyLen); // E's key bytes held in buf
+            while (true) {
+                if (j == keyLen || j == kn) {
+                    c = keyLen < kn ? -1 : keyLen > kn ? 1 : 0;
+                    break;
+                }
+                const uint8_t eb = j < inBuf ? buf[j] : own[j - shared];
+                if (eb != k[j]) {
+                    c = eb < k[j] ? -1 : 1;
+                    break;
+                }
+                ++j;
+            }
+        }
+        if (c > 0) break; // the one before is the floor
+        // E is the floor so far: its key part into buf.
+        if (keyLen > shared) std::memcpy(buf + shared, own, keyLen - shared);
+        have = std::max(shared, keyLen);
+        pShared = shared;
+        pOwn = own;
+        m = j;
+        found = long(i);
+        exact = c == 0;
+        pos += total - shared;
+        prevTotal = total;
+        prevKey = keyLen;
+        if (exact) break; // strictly ascending: nothing later is at or below
+    }
+    if (i == count && pos != n) internalError(__LINE__);
+    if (found < 0) return false;
+    if (child) *child = p->level > 0 ? getLe32(img + kPageHead + 4 * size_t(found)) : 0;
+    if (equal) *equal = exact;
+    if (data && exact) {
+        // Its data: bytes held in buf first, then its own ones.
+        data->resize(prevTotal - prevKey);
+        uint8_t* out = data->data();
+        size_t q = prevKey;
+        if (q < have) {
+            std::memcpy(out, buf + q, have - q);
+            out += have - q;
+            q = have;
+        }
+        if (q < prevTotal) std::memcpy(out, pOwn + (q - pShared), prevTotal - q);
+    }
+    return true;
 }
 
 PageRef EngineFile::loadPage(uint32_t address, uint8_t expectLevel) {
@@ -683,9 +859,10 @@ PageRef EngineFile::loadPageFlat(uint32_t address, uint8_t expectLevel) {
     Page* p = lookup(int32_t(address));
     if (p) {
         use(p);
+        expand(p); // used again: it is expanded, and checked whole
     } else {
         if (int32_t(address) < 0) internalError(__LINE__); // a new page is never evicted
-        p = loadFromDisk(address);
+        p = loadFromDisk(address, true);
     }
     if (p->level != expectLevel) internalError(__LINE__);
     return PageRef(p);
@@ -697,28 +874,34 @@ PageRef EngineFile::rootPageFlat() {
     Page* p = lookup(int32_t(hdr_.root));
     if (p) {
         use(p);
+        expand(p);
         return PageRef(p);
     }
     if (int32_t(hdr_.root) < 0) internalError(__LINE__);
-    p = loadFromDisk(hdr_.root);
+    p = loadFromDisk(hdr_.root, true);
     if (p->level > kMaxLevel) internalError(__LINE__);
     return PageRef(p);
 }
 
 void EngineFile::makeTree(Page* p) {
     if (!p->isFlat()) return;
+    expand(p);
     std::vector<Node*> nodes;
-    nodes.reserve(p->flatEntries.size());
+    nodes.reserve(p->flatCount);
     size_t bytes = 0;
-    for (const FlatEntry& e : p->flatEntries)
-        bytes += e.totalLen;
-    Arena* arena = Arena::make(p->flatEntries.size(), bytes);
-    for (const FlatEntry& e : p->flatEntries)
-        nodes.push_back(arena->add(e.key(p->flat.get()), e.data(p->flat.get()), e.child));
+    for (uint32_t i = 0; i < p->flatCount; ++i)
+        bytes += p->flatEntries[i].totalLen;
+    Arena* arena = Arena::make(p->flatCount, bytes);
+    for (uint32_t i = 0; i < p->flatCount; ++i) {
+        const FlatEntry& e = p->flatEntries[i];
+        nodes.push_back(arena->add(e.key(p->flat), e.data(p->flat), e.child));
+    }
     p->root = pagetree::build(nodes, 0, nodes.size(), nullptr);
     p->pristine = true;
-    p->flat.reset();
-    std::vector<FlatEntry>().swap(p->flatEntries);
+    p->flatMem.reset();
+    p->flatEntries = nullptr;
+    p->flat = nullptr;
+    p->flatCount = 0;
 }
 
 PageRef EngineFile::rootPage(bool create) {

@@ -146,8 +146,10 @@ struct Page {
     // is searched by halving until something needs the tree: most pages of a
     // large file are read once and dropped, and building the tree would cost
     // more than the look-up that read them.
-    std::unique_ptr<uint8_t[]> flat;
-    std::vector<FlatEntry> flatEntries;
+    std::unique_ptr<uint8_t[]> flatMem; // flatCount FlatEntry, then the entry bytes
+    const FlatEntry* flatEntries = nullptr;
+    const uint8_t* flat = nullptr;
+    uint32_t flatCount = 0;
     uint8_t level = 0;
     uint32_t estimate = kPageHead; // the size estimate (13 + per entry total+5, +4 above leaves)
     bool dirty = false;
@@ -163,8 +165,16 @@ struct Page {
     uint64_t areaGen = 0;      // commit whose entry area (areaIdx) this page has
     uint32_t areaIdx = 0;
 
-    bool isFlat() const { return !flatEntries.empty(); }
-    uint32_t count() const { return isFlat() ? uint32_t(flatEntries.size()) : countOf(root); }
+    // A page read by a look-up that only reads keeps its slot image as read
+    // (rawSize bytes in flatMem; not run-length coded) and is searched in its
+    // coded form (EngineFile::rawFloor): its next use expands it, checking
+    // the whole image. Most pages of a large file are read for one look-up.
+    uint32_t rawSize = 0;
+    uint16_t rawCount = 0;
+
+    bool isRaw() const { return rawSize != 0; }
+    bool isFlat() const { return flatCount != 0 || rawSize != 0; } // no entry tree yet
+    uint32_t count() const { return isRaw() ? rawCount : flatCount ? flatCount : countOf(root); }
     ~Page();
 };
 
@@ -286,6 +296,11 @@ public:
     PageRef loadPageFlat(uint32_t address, uint8_t expectLevel);
     // Gives a flat page its entry tree (cursors and changes need one).
     void makeTree(Page* p);
+    // In a raw page (isRaw()): the greatest entry whose key part is at most
+    // `key`; false when there is none. Index pages: its child in *child;
+    // leaves: *equal when its key part is `key`, and then its data in *data.
+    // The entries walked are checked as a full load checks them.
+    bool rawFloor(const Page* p, ByteSpan key, uint32_t* child, bool* equal, Bytes* data);
     PageRef newPage(uint8_t level); // temporary negative address, dirty
     // Before any change of p's entries: dirty it and record it for the savepoint.
     void touch(Page* p);
@@ -311,7 +326,9 @@ private:
     EngineFile(std::unique_ptr<Io> io, const OpenOptions& opt);
     Status openCheck();
     Status begin(bool writer);
-    Status readHeaderAt0(FileHeader* h, bool* empty);
+    // `known` (optional): set when the bytes equal the last header that begin()
+    // decoded and checked; *h is that header then.
+    Status readHeaderAt0(FileHeader* h, bool* empty, bool* known = nullptr);
     Status recover();
     Status writeHeaderAt0(const FileHeader& h);
     Status writeBytes(uint64_t pos, Bytes& buf); // enciphers, writes, deciphers
@@ -329,6 +346,8 @@ private:
     void fail(int code);
 
     // cache
+    std::unique_ptr<uint8_t[]> readBuf_; // one page image as read (kMaxImage)
+    std::unique_ptr<uint8_t[]> areaBuf_; // its entry area, when run-length coded (kMaxArea)
     Page* lookup(int32_t address) const;
     void hashInsert(Page* p);
     void hashRemove(Page* p);
@@ -338,7 +357,11 @@ private:
     void trim();
     void evict(Page* p);
     void destroyPage(Page* p);
-    Page* loadFromDisk(uint32_t address);
+    // `mayStayRaw`: for a look-up that only reads (see Page::rawSize).
+    Page* loadFromDisk(uint32_t address, bool mayStayRaw = false);
+    void decodeFlat(Page* p, const PageHead& h, ByteSpan area);
+    void expand(Page* p);               // a raw page becomes flat
+    std::unique_ptr<uint8_t[]> rawKey_; // rawFloor's entry bytes (kMaxEntry + 64)
 
     // placing
     void placeAll();
@@ -365,6 +388,10 @@ private:
     FileHeader committed_{}; // as on disk (nothing pending)
     bool hdrDirty_ = false;
     bool haveHeader_ = false;
+    uint8_t rawHeader_[kHeaderSize] = {}; // the last header bytes read (as on disk)
+    uint8_t knownRaw_[kHeaderSize] = {};  // a header already decoded and size-checked
+    FileHeader knownHdr_{};
+    bool knownValid_ = false;
     bool diskEmpty_ = false; // the file holds no header yet (0 bytes)
     bool access_ = false;
     int failed_ = 0;

@@ -184,9 +184,12 @@ Bytes rleCompress(ByteSpan d) {
 }
 
 bool rleDecompress(ByteSpan s, size_t outSize, Bytes* out) {
-    // Sized once, then filled by block copies: this runs for every compressed page read.
     out->resize(outSize);
-    uint8_t* const o = out->data();
+    return rleDecompress(s, outSize, out->data());
+}
+
+bool rleDecompress(ByteSpan s, size_t outSize, uint8_t* const o) {
+    // Filled by block copies: this runs for every compressed page read.
     size_t have = 0, pos = 0;
     while (true) {
         size_t lit = 0;
@@ -337,7 +340,7 @@ Bytes buildImage(uint32_t home, uint16_t estimate, uint8_t level, uint16_t count
     return img;
 }
 
-bool parsePageHead(ByteSpan img, PageHead* h, ByteSpan* area, Bytes* scratch) {
+bool parsePageHead(ByteSpan img, PageHead* h, ByteSpan* area, uint8_t* scratch) {
     if (img.size() < kUnit || img.size() > kMaxImage || img.size() % kUnit) return false;
     h->home = getLe32(img.data());
     h->storedSize = getLe16(img.data() + 4);
@@ -360,7 +363,7 @@ bool parsePageHead(ByteSpan img, PageHead* h, ByteSpan* area, Bytes* scratch) {
         return true;
     }
     if (!rleDecompress(stored, areaLen, scratch)) return false;
-    *area = ByteSpan(*scratch);
+    *area = ByteSpan(scratch, areaLen);
     return true;
 }
 
@@ -368,8 +371,8 @@ bool parsePageImage(ByteSpan img, ParsedPage* out) {
     ParsedPage& p = *out;
     PageHead h;
     ByteSpan area;
-    Bytes scratch;
-    if (!parsePageHead(img, &h, &area, &scratch)) return false;
+    Bytes scratch(kMaxArea);
+    if (!parsePageHead(img, &h, &area, scratch.data())) return false;
     p.home = h.home;
     p.storedSize = h.storedSize;
     p.uncompressedSize = h.uncompressedSize;

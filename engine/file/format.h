@@ -75,6 +75,8 @@ bool rleCompressInto(ByteSpan data, Bytes* out);
 // Decodes exactly `outSize` bytes; false when the stream is malformed (bad
 // number, literal or repeat past the end, stream left over or too short).
 bool rleDecompress(ByteSpan stream, size_t outSize, Bytes* out);
+// The same into `out`, which holds outSize bytes.
+bool rleDecompress(ByteSpan stream, size_t outSize, uint8_t* out);
 
 // ---- entries of a page image ----------------------------------------------
 
@@ -110,7 +112,9 @@ struct PageHead {
     uint8_t level = 0;
     const uint8_t* children = nullptr; // count little-endian addresses when level > 0
 };
-bool parsePageHead(ByteSpan image, PageHead* h, ByteSpan* area, Bytes* scratch);
+// `scratch` holds kMaxArea bytes.
+constexpr size_t kMaxArea = 0x10000; // an uncompressed size is 16 bits
+bool parsePageHead(ByteSpan image, PageHead* h, ByteSpan* area, uint8_t* scratch);
 
 // Walks `count` prefix-compressed entries of an area. For each entry calls
 // emit(shared, own, keyLen): the entry is the first `shared` bytes of the

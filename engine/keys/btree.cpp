@@ -314,10 +314,10 @@ namespace {
 
 // Index of the greatest flat entry with key <= `key`, or -1.
 long flatFloor(const Page* p, ByteSpan key) {
-    long lo = 0, hi = long(p->flatEntries.size()); // answer in [lo - 1, hi)
+    long lo = 0, hi = long(p->flatCount); // answer in [lo - 1, hi)
     while (lo < hi) {
         const long mid = lo + (hi - lo) / 2;
-        if (compareKeys(p->flatEntries[size_t(mid)].key(p->flat.get()), key) <= 0)
+        if (compareKeys(p->flatEntries[size_t(mid)].key(p->flat), key) <= 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -333,6 +333,19 @@ bool btreeGet(EngineFile& f, ByteSpan key, Bytes* data) {
     PageRef p = f.rootPageFlat();
     if (!p) return false;
     while (true) {
+        if (p->isRaw()) {
+            uint32_t child = 0;
+            bool equal = false;
+            if (!f.rawFloor(p.get(), key, &child, &equal, p->level > 0 ? nullptr : data)) {
+                if (p->level > 0) internalError(__LINE__); // index pages start with the minimum key
+                return false;
+            }
+            if (p->level > 0) {
+                p = f.loadPageFlat(child, uint8_t(p->level - 1));
+                continue;
+            }
+            return equal && !key.empty(); // never the minimum entry
+        }
         if (p->isFlat()) {
             const long i = flatFloor(p.get(), key);
             if (i < 0) {
@@ -344,9 +357,9 @@ bool btreeGet(EngineFile& f, ByteSpan key, Bytes* data) {
                 p = f.loadPageFlat(e.child, uint8_t(p->level - 1));
                 continue;
             }
-            if (e.keyLen == 0 || compareKeys(e.key(p->flat.get()), key) != 0) return false;
+            if (e.keyLen == 0 || compareKeys(e.key(p->flat), key) != 0) return false;
             if (data) {
-                const ByteSpan d = e.data(p->flat.get());
+                const ByteSpan d = e.data(p->flat);
                 data->assign(d.begin(), d.end());
             }
             return true;

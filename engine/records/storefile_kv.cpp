@@ -31,8 +31,9 @@ class KvFile final : public StoreFile {
 public:
     explicit KvFile(EngineFile* f) : f_(f), scan_{Cursor(*f), Cursor(*f)} {}
     bool exact(std::string_view key, Entry* out) override {
-        Bytes data;
+        Bytes& data = got_; // kept: no allocation per look-up
         if (!btreeGet(*f_, span(key), &data)) return false;
+        out->bytes.reserve(key.size() + data.size());
         out->bytes.assign(key);
         out->bytes.append(reinterpret_cast<const char*>(data.data()), data.size());
         out->keyLen = uint32_t(key.size());
@@ -139,6 +140,7 @@ private:
         return true;
     }
     EngineFile* f_;
+    Bytes got_;
     Cursor scan_[2];
     int recent_ = 0;
 };
