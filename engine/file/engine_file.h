@@ -442,7 +442,7 @@ private:
     Bytes commitBuf_;
     std::vector<HomeWrite> homeNow_, homeLater_;
     void clearCommitScratch();
-    Status extendAhead(uint64_t end);
+    void extendAhead(uint64_t end);
     bool phase1Done_ = false;
     bool committing_ = false; // placing: no savepoint records
     Status writeErr_{};

@@ -114,6 +114,7 @@ public:
 
     int writes = 0;  // writes seen since resetFaults()
     int flushes = 0; // flushes seen since resetFaults()
+    bool failedWriteZeros = false; // the write failed by failWriteAt held only zeros
     bool stopped() const { return stopped_; }
     void resetFaults();
 

@@ -29,7 +29,11 @@ public:
             s.stopped_ = true;
             return 0;
         }
-        if (s.failWriteAt && s.writes == s.failWriteAt) return EIO;
+        if (s.failWriteAt && s.writes == s.failWriteAt) {
+            const auto* b = static_cast<const uint8_t*>(buf);
+            s.failedWriteZeros = std::all_of(b, b + n, [](uint8_t c) { return c == 0; });
+            return EIO;
+        }
         if (s.bytes.size() < pos + n) s.bytes.resize(pos + n, 0);
         std::memcpy(s.bytes.data() + pos, buf, n);
         const auto* p = static_cast<const uint8_t*>(buf);
@@ -84,6 +88,7 @@ std::shared_ptr<MemStore> MemStore::make(std::string name) {
 void MemStore::resetFaults() {
     failWriteAt = stopAtWrite = failFlushAt = stopAtFlush = failLockWith = 0;
     writes = flushes = 0;
+    failedWriteZeros = false;
     stopped_ = false;
 }
 

@@ -115,6 +115,7 @@ TEST(FileCommit, KilledAtEveryWriteLeavesOldOrNew) {
 TEST(FileCommit, FailedWriteAtEveryWriteIsReportedAndLeavesOldOrNew) {
     Scenario sc;
     const Bytes start = sc.store->bytes;
+    bool sawZeros = false;
     for (int n = 1;; ++n) {
         sc.store->bytes = start;
         sc.store->settle();
@@ -123,7 +124,10 @@ TEST(FileCommit, FailedWriteAtEveryWriteIsReportedAndLeavesOldOrNew) {
         sc.store->resetFaults();
         sc.store->failWriteAt = n;
         Status st = f->commit();
-        const bool hit = sc.store->writes >= n;
+        // Zeros written ahead of a growing file only save time: their failure is let go.
+        const bool reached = sc.store->writes >= n;
+        const bool hit = reached && !sc.store->failedWriteZeros;
+        sawZeros |= sc.store->failedWriteZeros;
         EXPECT_EQ(st.ok(), !hit) << "write " << n;
         if (hit && !f->failed()) {
             // Before the commit point: the file is the old one, in memory too, and usable.
@@ -138,8 +142,9 @@ TEST(FileCommit, FailedWriteAtEveryWriteIsReportedAndLeavesOldOrNew) {
         }
         delete f;
         sc.expectOldOrNew("fail write " + std::to_string(n));
-        if (!hit) break;
+        if (!reached) break;
     }
+    EXPECT_TRUE(sawZeros) << "the commit grew the file without zeros ahead";
 }
 
 TEST(FileCommit, PowerLossAtEveryFlushKeepsDropsOrTearsSectors) {
