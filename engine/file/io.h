@@ -112,8 +112,8 @@ public:
                           // while the disk was still writing: follow with powerLoss())
     int failLockWith = 0; // lock() answers this errno (e.g. ENOTSUP); 0 = grant
 
-    int writes = 0;  // writes seen since resetFaults()
-    int flushes = 0; // flushes seen since resetFaults()
+    int writes = 0;                // writes seen since resetFaults()
+    int flushes = 0;               // flushes seen since resetFaults()
     bool failedWriteZeros = false; // the write failed by failWriteAt held only zeros
     bool stopped() const { return stopped_; }
     void resetFaults();
