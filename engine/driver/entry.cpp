@@ -456,6 +456,9 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
             s = TWL_ENOMEM;
         }
     }
+    // A read that failed before it ran (its access lock, its arguments) ends
+    // the memo request too: the next read is another one.
+    if (!s && readsRecord(op)) h->flags &= uint8_t(~TF_SKIP_MEMOS);
     // State from the table.
     if (s) {
         h->state = uint16_t((h->state | rule->sets) & ~rule->clears);

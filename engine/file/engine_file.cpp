@@ -111,6 +111,11 @@ Status EngineFile::openCheck() {
     return {};
 }
 
+void EngineFile::disown() {
+    auto& r = registry();
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
 Status EngineFile::release() {
     if (uses_ > 1) {
         --uses_;

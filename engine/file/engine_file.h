@@ -223,6 +223,10 @@ public:
     // file object is gone afterwards. Returns the commit's error, if any.
     Status release();
     uint32_t useCount() const { return uses_; }
+    // A forked child's copy of a file its parent keeps open: it leaves this
+    // process's files (a later open gets a file and locks of its own) and is
+    // never used again; nothing of it is written, unlocked or closed.
+    void disown();
 
     // ---- access (see AccessPolicy) ----
     // Implicit before any page access; explicit calls are fine. Reads the

@@ -54,6 +54,7 @@ public:
     // A forked child: the objects and the open file description are the
     // parent's; releasing them would drop the parent's locks.
     void abandon() {
+        if (file_) file_->disown(); // else the child's next open would get it back
         file_ = nullptr;
         (void)policy_.release();
     }
@@ -145,16 +146,21 @@ public:
 
     // The control file at `path`, open (opened now when it is not).
     Status use(const std::string& path) {
-        if (ctl_.isOpen() && pid_ != getpid()) {
-            ctl_.abandon(); // inherited by fork: the parent's id and locks
-            reserved_ = 0;
-        }
+        dropInherited();
         if (ctl_.isOpen() && (path != path_ || (!opener() && !stillAt(path)))) close();
         if (ctl_.isOpen()) return {};
         if (Status s = ctl_.open(path, true); !s) return s;
         path_ = path;
         pid_ = getpid();
         return {};
+    }
+
+    // Inherited by fork: the parent's id and locks, never this process's.
+    void dropInherited() {
+        if (!ctl_.isOpen() || pid_ == getpid()) return;
+        ctl_.abandon();
+        reserved_ = 0;
+        path_.clear();
     }
 
     ControlFile& file() { return ctl_; }
@@ -241,6 +247,7 @@ Verdict markerVerdict(ByteSpan marker, uint32_t pendingCounter, const std::strin
     if (hasCounter && counter != pendingCounter) return Verdict::Forward;
     const std::string path = controlPathFromMarker(name, filePath);
     if (controlPathOut) *controlPathOut = path;
+    ControlSession::instance().dropInherited(); // a verdict must not read through it either
     ControlFile ctl;
     if (!ctl.open(path, false)) return Verdict::Unknown; // missing is no proof of commit
     bool found = false;

@@ -200,6 +200,29 @@ TEST_F(ShareTxn, TwoFileCommitUsesOneControlFileInTheDataFolder) {
     EXPECT_EQ(TransactionList::instance().lastId(), id);
 }
 
+TEST_F(ShareTxn, ForkedChildLocksTheControlFileOnItsOwn) {
+    Opened a, b;
+    ASSERT_TRUE(a.open(a_));
+    ASSERT_TRUE(b.open(b_));
+    ASSERT_TRUE(incrementBoth(a, b, dir_)); // the control file stays open
+    // This station writes the control file while the child commits.
+    EngineFile* ctl = nullptr;
+    OpenOptions o;
+    ASSERT_TRUE(EngineFile::open(dir_ + "/tarnwell.tcf", o, &ctl));
+    ASSERT_TRUE(ctl->beginWriteAccess());
+    ASSERT_TRUE(ctl->switchToWriter());
+    const pid_t pid = station([&] {
+        Opened c, d;
+        if (!c.open(dir_ + "/C.TWL") || !d.open(dir_ + "/D.TWL")) return 2;
+        setAccessWait(200ms);
+        const Status s = incrementBoth(c, d, dir_);
+        return s.code == kLockBusy ? 0 : 10 + s.code; // it must wait for us
+    });
+    EXPECT_EQ(waitExit(pid), 0);
+    ctl->endAccess();
+    ctl->release();
+}
+
 TEST_F(ShareTxn, RollbackDropsEveryFilesChanges) {
     Opened a, b;
     ASSERT_TRUE(a.open(a_));

@@ -3,9 +3,14 @@
 #include "keys/keys.h"
 #include "records/names.h"
 #include "records/store.h"
+#include "sharing/access.h"
+#include "sharing/regions.h"
 #include "table_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace twltest;
 
@@ -122,6 +127,36 @@ TEST(TableMemo, BlanksOnlyHaveNoChunkAndNoMemoReadKeepsThemOnPut) {
     ASSERT_EQ(t->err(TWL_GetByRecordNumber, {Table::l(recno)}), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(t->memo(0)), 4), "kept");
     EXPECT_EQ(t->getText(4, 8), "changed ");
+}
+
+TEST(TableMemo, NoMemoEndsWithAReadRefusedBeforeItRan) {
+    const std::string path = testPath("refused");
+    auto t = memoTable(path);
+    ASSERT_EQ(t->err(TWL_Create), 0);
+    ASSERT_EQ(t->err(TWL_Open, {Table::w(0x42)}), 0);
+    t->setLong(0, 1);
+    std::memcpy(t->memo(0), "kept", 4);
+    ASSERT_EQ(t->err(TWL_Add), 0);
+    const int32_t recno = t->op(TWL_CurrentRecordNumber).value;
+    // Another station writes for longer than a read waits: the read fails at its access lock.
+    std::string full;
+    ASSERT_TRUE(twl::fullPathOf(path, &full).ok());
+    const int fd = ::open(full.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    using twl::share::RegionMode;
+    ASSERT_EQ(twl::share::ofdLock(fd, twl::share::kWriterStart, twl::share::kWriterLen,
+                                  RegionMode::Exclusive),
+              0);
+    const auto wait = twl::share::accessWait();
+    twl::share::setAccessWait(std::chrono::milliseconds(20));
+    ASSERT_EQ(t->err(TWL_NoMemo), 0);
+    EXPECT_EQ(t->err(TWL_GetByRecordNumber, {Table::l(recno)}), twl::share::kLockBusy);
+    twl::share::setAccessWait(wait);
+    ::close(fd);
+    // The next read, a form's, gets the memos.
+    std::memset(t->memo(0), ' ', 4);
+    ASSERT_EQ(t->err(TWL_GetByRecordNumber, {Table::l(recno)}), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(t->memo(0)), 4), "kept");
 }
 
 TEST(TableMemo, OemTablesStoreOemTextAndReadAnsiBack) {
