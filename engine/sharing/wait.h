@@ -1,6 +1,6 @@
 // Bounded waiting without spinning: every wait in the engine is a loop of
 // non-waiting attempts separated by sleeps that grow from 1 ms to 25 ms (access
-// waits, which last about one commit: 50 us to 1 ms), on the monotonic clock,
+// waits, which last about one commit: 20 us to 200 us), on the monotonic clock,
 // until its deadline. A deadline of zero means "try once".
 #pragma once
 
