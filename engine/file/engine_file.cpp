@@ -191,14 +191,14 @@ Status EngineFile::writeHome(std::vector<HomeWrite>& w) {
 // area of a growing file costs. So when a commit passes the file's end, zeros
 // are written ahead of it (an eighth of the file, 64 KiB to 1 MiB), flushed
 // with the commit. Bytes past the committed end are never read, and the last
-// close cuts them off again. The zeros only save time: a write of them that
-// fails (a nearly full disk) is let go, and the commit goes on without them.
+// close cuts them off again. The zeros only save time: on a nearly full disk
+// none are written, and a write of them that fails is let go.
 void EngineFile::extendAhead(uint64_t end) {
     static const uint8_t zeros[64 * 1024] = {};
     const uint64_t chunk = std::clamp<uint64_t>(end / 8, sizeof zeros, 16 * sizeof zeros);
     uint64_t target = (end + chunk + sizeof zeros - 1) / sizeof zeros * sizeof zeros;
     target = std::min<uint64_t>(target, 0xFFFFFF00ull);
-    if (target <= end || !writeErr_.ok() || failed_) return;
+    if (target <= end || !writeErr_.ok() || failed_ || !io_->roomFor(target - end)) return;
     slices_.clear();
     for (uint64_t pos = end; pos < target; pos += sizeof zeros)
         slices_.push_back({zeros, size_t(std::min<uint64_t>(sizeof zeros, target - pos))});

@@ -60,6 +60,12 @@ public:
     }
     virtual int flush() = 0;
     virtual bool size(uint64_t* out) = 0;
+    // Whether the file system has room for `bytes` more and a good margin
+    // besides; true when the I/O cannot tell.
+    virtual bool roomFor(uint64_t bytes) {
+        (void)bytes;
+        return true;
+    }
     virtual int truncate(uint64_t size) = 0;
     virtual int lock(uint64_t start, uint64_t len, LockMode mode) = 0;
     // Whether lock() with `mode` would be granted now, without setting it (also
@@ -104,13 +110,14 @@ public:
     std::vector<uint8_t> bytes;
 
     // Fault plan; counters count from the moment they are set (resetFaults()).
-    int failWriteAt = 0;  // the n-th write (1-based) fails with EIO; 0 = never
-    int stopAtWrite = 0;  // from the n-th write on, nothing is written nor flushed
-                          // (the process "died" right before it); calls still return 0
-    int failFlushAt = 0;  // the n-th flush fails with EIO (its writes stay unknown)
-    int stopAtFlush = 0;  // the n-th flush and everything after it never happen (power cut
-                          // while the disk was still writing: follow with powerLoss())
-    int failLockWith = 0; // lock() answers this errno (e.g. ENOTSUP); 0 = grant
+    int failWriteAt = 0;        // the n-th write (1-based) fails with EIO; 0 = never
+    int stopAtWrite = 0;        // from the n-th write on, nothing is written nor flushed
+                                // (the process "died" right before it); calls still return 0
+    int failFlushAt = 0;        // the n-th flush fails with EIO (its writes stay unknown)
+    int stopAtFlush = 0;        // the n-th flush and everything after it never happen (power cut
+                                // while the disk was still writing: follow with powerLoss())
+    int failLockWith = 0;       // lock() answers this errno (e.g. ENOTSUP); 0 = grant
+    uint64_t room = UINT64_MAX; // free space the file system reports (roomFor)
 
     int writes = 0;                // writes seen since resetFaults()
     int flushes = 0;               // flushes seen since resetFaults()

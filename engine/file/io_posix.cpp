@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -101,6 +102,14 @@ public:
         if (::fstat(fd_, &st) != 0) return false;
         *out = uint64_t(st.st_size);
         return true;
+    }
+
+    bool roomFor(uint64_t bytes) override {
+        struct statvfs fs {};
+        if (::fstatvfs(fd_, &fs) != 0) return true;
+        // Room for sixteen times as much: what is written ahead must never
+        // take the space the commits of other files need.
+        return uint64_t(fs.f_bavail) * fs.f_frsize / 16 >= bytes;
     }
 
     int truncate(uint64_t size) override {

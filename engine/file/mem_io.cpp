@@ -59,6 +59,8 @@ public:
         return true;
     }
 
+    bool roomFor(uint64_t bytes) override { return s_->room / 16 >= bytes; }
+
     int truncate(uint64_t size) override {
         MemStore& s = *s_;
         if (s.stopped_) return 0;

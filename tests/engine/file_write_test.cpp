@@ -164,5 +164,19 @@ TEST(FileWrite, AGrowingFileGetsZerosAheadThatTheCloseCutsOff) {
     EXPECT_EQ(store->bytes.size(), end);
 }
 
+TEST(FileWrite, ANearlyFullDiskGetsNoZerosAhead) {
+    installThrowingHost();
+    auto store = MemStore::make();
+    store->room = 4 * 64 * 1024; // a quarter MiB free
+    EngineFile* f = openMem(store);
+    for (int i = 0; i < 300; ++i)
+        btreeInsert(*f, bs("k" + std::to_string(i)), bs(std::string(90, 'v')));
+    ASSERT_TRUE(f->commit().ok());
+    EXPECT_EQ(store->bytes.size(),
+              std::max<uint64_t>(f->header().committedEnd(), f->header().pendingEnd) + 512);
+    EXPECT_TRUE(checkFile(*f).ok());
+    ASSERT_TRUE(f->release().ok());
+}
+
 } // namespace
 } // namespace twl::test
