@@ -2,7 +2,7 @@
 #include "masterdata_fixture.h"
 
 #include "core/request.h"
-#include "masterdata/special.h"
+#include "masterdata/holidays.h"
 #include "runtime/datetime.h"
 
 #include <QWidget>

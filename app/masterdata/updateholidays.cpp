@@ -1,5 +1,5 @@
 // UPDATESPECIAL: a named period with its first and last day.
-#include "masterdata/special.h"
+#include "masterdata/holidays.h"
 
 #include "calendar/lookupcal.h"
 #include "core/dict/files.h"
