@@ -167,6 +167,14 @@ QCoro::Task<> LOOKUPCAL() {
     // A second click on the same day within the double-click time chooses it.
     QElapsedTimer sinceClick;
     int lastCell = 0;
+    // Row `row` of the year or the month list becomes the month shown.
+    auto choose = [&](int list, int row) {
+        if (list == YEAR_LIST)
+            v.year = calendar::FirstYear + row - 1;
+        else
+            v.month = row;
+        drawMonth(w, v, highlighted);
+    };
 
     while (auto e = co_await w.accept()) {
         switch (e.code) {
@@ -201,24 +209,12 @@ QCoro::Task<> LOOKUPCAL() {
                     if (twice) w.post(EventCode::Accepted, OK_BUTTON);
                 }
             } else if (e.control == YEAR_LIST || e.control == MONTH_LIST) {
-                int row = w.choice(e.control);
-                if (row > 0) {
-                    if (e.control == YEAR_LIST)
-                        v.year = calendar::FirstYear + row - 1;
-                    else
-                        v.month = row;
-                    drawMonth(w, v, highlighted);
-                }
+                if (int row = w.choice(e.control); row > 0) choose(e.control, row);
             }
             break;
         case EventCode::NewSelection:
             if ((e.control == YEAR_LIST || e.control == MONTH_LIST) && !w.hidden(e.control)) {
-                int row = e.value > 0 ? e.value : w.choice(e.control);
-                if (e.control == YEAR_LIST)
-                    v.year = calendar::FirstYear + row - 1;
-                else
-                    v.month = row;
-                drawMonth(w, v, highlighted);
+                choose(e.control, e.value > 0 ? e.value : w.choice(e.control));
             }
             break;
         case EventCode::Selected:

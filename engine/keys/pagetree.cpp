@@ -6,17 +6,24 @@
 
 namespace twl {
 
+namespace {
+// A node's lengths, child and bytes: the key, then the data.
+Node* fill(Node* n, ByteSpan key, ByteSpan data, uint32_t child) {
+    n->keyLen = uint16_t(key.size());
+    n->totalLen = uint16_t(key.size() + data.size());
+    n->child = child;
+    if (!key.empty()) std::memcpy(n->bytes(), key.data(), key.size());
+    if (!data.empty()) std::memcpy(n->bytes() + key.size(), data.data(), data.size());
+    return n;
+}
+} // namespace
+
 Node* Node::make(ByteSpan key, ByteSpan data, uint32_t child) {
     const size_t total = key.size() + data.size();
     if (total > 0xFFFF) internalError(__LINE__);
     void* mem = ::operator new(sizeof(Node) + total);
     Node* n = new (mem) Node;
-    n->keyLen = uint16_t(key.size());
-    n->totalLen = uint16_t(total);
-    n->child = child;
-    if (!key.empty()) std::memcpy(n->bytes(), key.data(), key.size());
-    if (!data.empty()) std::memcpy(n->bytes() + key.size(), data.data(), data.size());
-    return n;
+    return fill(n, key, data, child);
 }
 
 void Node::destroy(Node* n) {
@@ -71,12 +78,7 @@ Node* Arena::add(ByteSpan key, ByteSpan data, uint32_t child) {
     used += need;
     ++live;
     n->arena = this;
-    n->keyLen = uint16_t(key.size());
-    n->totalLen = uint16_t(total);
-    n->child = child;
-    if (!key.empty()) std::memcpy(n->bytes(), key.data(), key.size());
-    if (!data.empty()) std::memcpy(n->bytes() + key.size(), data.data(), data.size());
-    return n;
+    return fill(n, key, data, child);
 }
 
 namespace pagetree {
