@@ -181,6 +181,8 @@ bool parseDefinition(std::string_view s, Definition* d) {
         m.name2 = r.text();
         m.size = uint16_t(r.r16());
         m.attrs = uint16_t(r.r16());
+        // What Create refuses is damage when read back.
+        if (r.ok && !(m.attrs & TWL_MEMO_BLOB) && (m.size == 0 || m.size > kMaxMemo)) return false;
         d->memos.push_back(std::move(m));
     }
     for (unsigned i = 0; i < nk && r.ok; ++i) {
@@ -295,9 +297,10 @@ void toStored(const TableHandle& h, const uint8_t* app, std::string* out) {
 }
 
 void toApp(const TableHandle& h, std::string_view stored, uint8_t* out) {
+    // copy_n / fill_n: a record of length 0 may have no buffer at all.
     const size_t n = std::min<size_t>(stored.size(), h.recordLength);
-    std::memcpy(out, stored.data(), n);
-    if (n < h.recordLength) std::memset(out + n, 0, h.recordLength - n);
+    std::copy_n(stored.data(), n, out);
+    std::fill_n(out + n, h.recordLength - n, uint8_t(0));
     if (h.oem()) convertText(h, out, host().oemToAnsi);
 }
 
@@ -305,6 +308,9 @@ Status tableCreate(TableHandle& h) {
     if (!(h.attributes & TWL_ATTR_CREATE)) return TWL_ENOCREATE;
     // What one page cannot hold is refused here, before anything is written.
     if (9u + h.recordLength > kMaxEntryBytes) return TWL_EBADDEF;
+    // A text memo holds at least one byte (its buffer is never empty).
+    for (const Memo& m : h.memos)
+        if (!m.isBlob() && m.size == 0) return TWL_EBADDEF;
     for (const Key& k : h.keys) {
         uint32_t len = 5 + 8;
         for (const KeyComp& c : k.comps)

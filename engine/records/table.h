@@ -13,6 +13,8 @@ namespace twl {
 // Largest TreeRecord that one page can hold on its own (a page of 59 units
 // less its header, entry flags and lengths, with the split rule's margin).
 constexpr uint32_t kMaxEntryBytes = 15076;
+// Largest text memo a FileBlock may declare.
+constexpr uint16_t kMaxMemo = 64000;
 
 // A stored table definition, decoded (twl reads tables through it).
 struct Definition {

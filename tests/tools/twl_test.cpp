@@ -8,9 +8,11 @@
 #include "records/store.h"
 #include "twl.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/wait.h>
 
 using namespace twltest;
 
@@ -126,6 +128,31 @@ TEST(Twl, MissingAndForeignFilesAndBadUsage) {
     r = twl({"dump", makeFile(), "--table", "NOPE"});
     EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.err.find("no table named NOPE"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// twl itself over the damaged files of the corpus: each command ends (the
+// time limit is this test's, not the tool's) with a fault, never a hang.
+TEST(Twl, DamagedFilesEndWithAFault) {
+    const std::string tool = std::string(VEL_TEST_BINARY_DIR) + "/tools/twl/twl";
+    const std::string corpus = std::string(VEL_TEST_SOURCE_DIR) + "/tests/engine/fuzz/corpus/";
+    for (const char* name : {"key-order-broken-in-leaf.TWL", "key-order-broken-page-byte.TWL",
+                             "memo-size-read-as-zero.TWL"}) {
+        for (const char* cmd : {"tables", "dump", "check"}) {
+            const std::string line = "timeout 120 '" + tool + "' " + cmd + " '" + corpus + name +
+                                     "' --keys >/dev/null 2>&1";
+            const int st = std::system(line.c_str());
+            ASSERT_TRUE(WIFEXITED(st)) << cmd << " " << name;
+            const int rc = WEXITSTATUS(st);
+            EXPECT_NE(rc, 124) << cmd << " " << name << " did not end";
+            if (std::string(cmd) != "tables") {
+                EXPECT_NE(rc, 0) << cmd << " " << name;
+            }
+        }
+    }
 }
 
 } // namespace
