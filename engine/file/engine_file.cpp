@@ -123,7 +123,9 @@ Status EngineFile::release() {
     }
     Status st = endAccess();
     if (st && opt_.write && !failed_) {
-        if (Status b = beginAccess(); b) {
+        // Only as the writer, and only when nobody has to be waited for: a
+        // station that reads or writes now keeps the file as it is.
+        if (Status b = begin(true, true); b) {
             st = trimToCommittedEnd();
             access_ = false;
             if (opt_.policy) opt_.policy->endAccess(*this);
@@ -284,10 +286,12 @@ Status EngineFile::writeHeaderAt0(const FileHeader& h) {
 
 // ---- access ---------------------------------------------------------------------------
 
-Status EngineFile::begin(bool writer) {
+Status EngineFile::begin(bool writer, bool noWait) {
     if (access_) return {};
     if (opt_.policy) {
-        if (Status st = opt_.policy->beginAccess(*this, writer); !st) return st;
+        Status st = noWait ? opt_.policy->tryBeginWriter(*this)
+                           : opt_.policy->beginAccess(*this, writer);
+        if (!st) return st;
     }
     access_ = true;
     if (haveHeader_ && !(opt_.policy && opt_.policy->shared())) return {};
@@ -484,6 +488,13 @@ Status EngineFile::nextNumber(uint8_t out[4], uint32_t* value) {
     putBe32(out, v);
     if (value) *value = v;
     return {};
+}
+
+void EngineFile::raiseLastNumber(uint32_t n) {
+    ensureAccess();
+    if (n <= hdr_.lastNumber || n >= 0x80000000u) return;
+    hdr_.lastNumber = n;
+    hdrDirty_ = true;
 }
 
 void EngineFile::setRoot(int32_t address) {

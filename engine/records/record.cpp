@@ -54,7 +54,7 @@ Status recordAdd(TableHandle& h, bool append) {
         return TWL_EACCESS;
     }
     uint32_t recno = 0;
-    if (Status s = h.file->issueNumber(&recno); !s) return s;
+    if (Status s = issueNumberAbove(*h.file, h.numbersInUse, &recno); !s) return s;
     if (Status s = maintainKeys(h, nullptr, h.record, recno, append); !s) return s;
     h.flags &= uint8_t(~TF_HELD);
     std::copy_n(h.record, h.recordLength, h.lastRead.data());

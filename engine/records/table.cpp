@@ -4,6 +4,7 @@
 
 #include "records/names.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace twl {
@@ -281,6 +282,27 @@ uint32_t findTable(Tree& t, const std::string& name) {
     return recNoFrom(e.data());
 }
 
+uint32_t highestNumberInUse(Tree& t) {
+    uint32_t high = 0;
+    std::string at(1, char(TR_TABLENAME));
+    Entry e;
+    while (t.next(at, &e) && !e.key().empty() && uint8_t(e.key()[0]) == TR_TABLENAME) {
+        at = std::string(e.key());
+        const uint32_t tid = recNoFrom(e.data());
+        high = std::max(high, tid);
+        Entry last;
+        if (t.prev(kindPrefix(tid, TR_DATA + 1), &last) && last.keyLen == 9 &&
+            sameKind(last.key(), kindPrefix(tid, TR_DATA)))
+            high = std::max(high, recNoFrom(last.key().substr(5)));
+    }
+    return high;
+}
+
+Status issueNumberAbove(StoreFile& f, uint32_t inUse, uint32_t* out) {
+    if (f.lastIssued() < inUse) f.setLastIssued(inUse);
+    return f.issueNumber(out);
+}
+
 void deleteTableRecords(Tree& t, uint32_t tid) {
     const std::string prefix = recNoBytes(tid);
     std::string at = prefix;
@@ -340,7 +362,12 @@ Status tableCreate(TableHandle& h) {
             }
         }
         uint32_t tid = 0;
-        if (s && (s = f->issueNumber(&tid))) {
+        if (s) s = issueNumberAbove(*f, highestNumberInUse(*f), &tid);
+        // A damaged header may also lie below the id of records left without
+        // a name: an id that any TreeRecord starts with is passed over.
+        for (Entry e; s && f->next(recNoBytes(tid), &e) && e.key().substr(0, 4) == recNoBytes(tid);)
+            s = f->issueNumber(&tid);
+        if (s) {
             h.tableId = tid;
             f->insert(nameKey(h.tableName), recNoBytes(tid));
             writeDefinitionChunks(h);
@@ -403,6 +430,12 @@ Status tableOpen(TableHandle& h, uint16_t mode, bool forBuild) {
     if (f->prev(kindPrefix(tid, TR_DATA + 1), &last) && sameKind(last.key(), dataPrefix))
         lastKey = std::string(last.key());
     h.addHint = f->makeHint(lastKey);
+    // Only a damaged header lies below a number in use: then every table's
+    // numbers are looked at, so that Add issues above all of them.
+    const uint32_t lastRecNo =
+        lastKey.size() == 9 ? recNoFrom(std::string_view(lastKey).substr(5)) : 0;
+    h.numbersInUse = std::max(tid, lastRecNo);
+    if (f->lastIssued() < h.numbersInUse) h.numbersInUse = highestNumberInUse(*f);
     return {};
 }
 

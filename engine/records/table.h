@@ -51,6 +51,13 @@ void handleFromDefinition(const Definition& d, OwnedHandle* out);
 
 // Looks up a table name record: its TableId, or 0.
 uint32_t findTable(Tree& t, const std::string& name);
+// The highest TableId or RecordNumber in use in the file (named tables and
+// their data records), 0 for a file without tables.
+uint32_t highestNumberInUse(Tree& t);
+// The next number for a new table or record: above the header's last issued
+// number and above every number in use (`inUse`), so that a damaged header
+// whose number lies below them cannot hand out one of theirs.
+Status issueNumberAbove(StoreFile& f, uint32_t inUse, uint32_t* out);
 // Deletes every TreeRecord whose key starts with the 4 bytes of `tid`.
 void deleteTableRecords(Tree& t, uint32_t tid);
 

@@ -2,6 +2,7 @@
 
 #include "keys/keys.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -243,6 +244,27 @@ TableCheckReport checkTables(EngineFile& f) {
         }
         r.tables.push_back(sum);
     }
+    // Every new table and record takes the header's last issued number + 1:
+    // one below a number in use would hand that number out again.
+    uint32_t highest = 0;
+    for (const auto& [tid, c] : tables) {
+        highest = std::max(highest, tid);
+        const std::string dataPrefix = kindPrefix(tid, TR_DATA);
+        auto last = c.entries.lower_bound(kindPrefix(tid, TR_DATA + 1));
+        while (last != c.entries.begin()) {
+            --last;
+            if (last->first.compare(0, 5, dataPrefix) != 0) break;
+            if (last->first.size() == 9) {
+                highest = std::max(highest, recNoFrom(std::string_view(last->first).substr(5)));
+                break;
+            }
+        }
+    }
+    for (const auto& name : names)
+        highest = std::max(highest, name.second);
+    if (highest > f.header().lastNumber)
+        r.faults.push_back("header: last issued number " + std::to_string(f.header().lastNumber) +
+                           " lies below number " + std::to_string(highest) + ", which is in use");
     for (const auto& [tid, c] : tables)
         if (!named.count(tid))
             r.faults.push_back("table id " + std::to_string(tid) + ": " +
