@@ -150,13 +150,19 @@ std::string writeDefinition(const TableHandle& h) {
     return s;
 }
 
-bool parseDefinition(std::string_view s, Definition* d) {
+bool parseDefinition(std::string_view s, Definition* d, std::string* why) {
     Reader r{s};
     *d = {};
+    auto bad = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
     d->version = uint16_t(r.r16());
     d->recordLength = uint16_t(r.r16());
     const unsigned nf = r.r16(), nm = r.r16(), nk = r.r16();
-    if (!r.ok || nm > 255 || nk > 240) return false;
+    if (!r.ok) return bad("it ends within its counts");
+    if (nm > 255) return bad(std::to_string(nm) + " memos");
+    if (nk > 240) return bad(std::to_string(nk) + " keys");
     for (unsigned i = 0; i < nf && r.ok; ++i) {
         Field f;
         f.type = uint8_t(r.r8());
@@ -173,7 +179,9 @@ bool parseDefinition(std::string_view s, Definition* d) {
             f.decSize = uint8_t(r.r8());
             f.decPlaces = uint8_t(r.r8());
         }
-        if (uint32_t(f.offset) + f.size > d->recordLength || f.elements == 0) return false;
+        if (!r.ok) break;
+        if (uint32_t(f.offset) + f.size > d->recordLength || f.elements == 0)
+            return bad("field " + f.name + " lies outside the record");
         d->fields.push_back(std::move(f));
     }
     for (unsigned i = 0; i < nm && r.ok; ++i) {
@@ -183,7 +191,8 @@ bool parseDefinition(std::string_view s, Definition* d) {
         m.size = uint16_t(r.r16());
         m.attrs = uint16_t(r.r16());
         // What Create refuses is damage when read back.
-        if (r.ok && !(m.attrs & TWL_MEMO_BLOB) && (m.size == 0 || m.size > kMaxMemo)) return false;
+        if (r.ok && !(m.attrs & TWL_MEMO_BLOB) && (m.size == 0 || m.size > kMaxMemo))
+            return bad("memo " + m.name + " has a size of " + std::to_string(m.size));
         d->memos.push_back(std::move(m));
     }
     for (unsigned i = 0; i < nk && r.ok; ++i) {
@@ -196,12 +205,23 @@ bool parseDefinition(std::string_view s, Definition* d) {
             KeyComp kc;
             kc.field = uint16_t(r.r16());
             kc.descending = uint16_t(r.r16());
-            if (kc.field >= d->fields.size()) return false;
+            if (!r.ok) break;
+            // The component names the field whose stored index it gives.
+            size_t at = d->fields.size(), found = 0;
+            for (size_t p = 0; p < d->fields.size(); ++p)
+                if (d->fields[p].index == kc.field) {
+                    if (!found++) at = p;
+                }
+            if (found != 1)
+                return bad("key " + k.name + " names field index " + std::to_string(kc.field) +
+                           (found ? ", which several fields have" : ", which no field has"));
+            kc.field = uint16_t(at);
             k.comps.push_back(kc);
         }
         d->keys.push_back(std::move(k));
     }
-    return r.ok;
+    if (!r.ok) return bad("it ends early");
+    return true;
 }
 
 bool sameDefinition(const Definition& d, const TableHandle& h) {

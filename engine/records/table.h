@@ -35,7 +35,10 @@ struct Definition {
 };
 
 std::string writeDefinition(const TableHandle& h);
-bool parseDefinition(std::string_view s, Definition* out);
+// Decodes a stored definition. Key components name fields by their stored
+// field index; they come out as positions in `fields`. False (with the
+// reason in *why, when given) for a stream that is not whole or not sound.
+bool parseDefinition(std::string_view s, Definition* out, std::string* why = nullptr);
 // Whether the stored definition matches the handle's (names are not compared,
 // nor key flag 0x10).
 bool sameDefinition(const Definition& d, const TableHandle& h);

@@ -97,6 +97,7 @@ TableCheckReport checkTables(EngineFile& f) {
         auto it = tables.find(tid);
         if (it == tables.end()) {
             fault("no definition (table id " + std::to_string(tid) + ")");
+            r.tables.push_back({name, tid, 0, 0, 0, false});
             continue;
         }
         auto& all = it->second.entries;
@@ -110,8 +111,20 @@ TableCheckReport checkTables(EngineFile& f) {
             def += d->second;
         }
         Definition d;
-        if (!parseDefinition(def, &d)) {
-            fault("definition unreadable");
+        std::string why;
+        if (def.empty()) {
+            fault("no definition (table id " + std::to_string(tid) + ")");
+        } else if (!parseDefinition(def, &d, &why)) {
+            fault("definition unreadable: " + why);
+        }
+        if (def.empty() || !why.empty()) {
+            // Still a table of the file: counted, with the records it holds.
+            TableSummary sum{name, tid, 0, 0, 0, false};
+            const std::string dataPrefix = kindPrefix(tid, TR_DATA);
+            for (auto e = all.lower_bound(dataPrefix);
+                 e != all.end() && e->first.compare(0, 5, dataPrefix) == 0; ++e)
+                sum.records += e->first.size() == 9;
+            r.tables.push_back(sum);
             continue;
         }
         OwnedHandle oh;
