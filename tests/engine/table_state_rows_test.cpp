@@ -344,6 +344,7 @@ TEST(TableStateRows, EveryRowHoldsForEveryOutcome) {
                 EXPECT_EQ(n.error, TWL_ENORECORD);
             }
         }
+        t->err(TWL_Rollback); // a transaction still open ends here (Close refuses it)
     }
     setTestFilter(nullptr);
 }
