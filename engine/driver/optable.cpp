@@ -5,8 +5,7 @@
 // an open one fails with 33 (R or P missing), 63 (X), 5 (W), or is skipped.
 // A refused bit present: 52 for Open, 56 for InTransaction, else skipped.
 //
-// Where this table differs from the operations' first description, it is so
-// that "a current record" always means the record the buffer came from:
+// "A current record" always means the record the buffer came from:
 // Append and PutRecordNumber make their record current (R), as Add does; the
 // builds (3, 5, 6, 34) load records into the buffer and Empty deletes them
 // all, so they clear R (a build that ran and failed clears it too, entry.cpp);
