@@ -1,10 +1,13 @@
 #include "core/frame/procedures.h"
 
+#include "calendar/calendarmain.h"
 #include "core/frame/printcalendars.h"
 #include "masterdata/browseclient.h"
 #include "masterdata/resources.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace vel {
 
@@ -33,16 +36,30 @@ const ProcedureEntry procedures[] = {
     {"SCANSINGLE", nullptr},
     {"SCANGROUP", nullptr},
     {"SCANFREE", nullptr},
-    {"CALENDARMAIN", nullptr},
+    {"CALENDARMAIN", &CALENDARMAIN},
     // The two toolbar calendars run the day and week reports.
     {"DAYPORT", nullptr},
     {"WEEKPORT", nullptr},
 };
 
+std::map<std::string, Procedure>& overrides() {
+    static std::map<std::string, Procedure> m;
+    return m;
+}
+
 } // namespace
+
+void overrideProcedure(const char* name, Procedure procedure) {
+    overrides()[name] = procedure;
+}
+
+void clearProcedureOverrides() {
+    overrides().clear();
+}
 
 Procedure findProcedure(const char* name) {
     if (!name) return nullptr;
+    if (auto it = overrides().find(name); it != overrides().end()) return it->second;
     // The toolbar's calendar routines exist as soon as their report does.
     if (std::strcmp(name, "PrintTodayCalendar") == 0)
         return findProcedure("DAYPORT") ? &PrintTodayCalendar : nullptr;
