@@ -256,6 +256,12 @@ QCoro::Task<> MAIN() {
         case EventCode::Rejected:
             // The runtime has beeped and shown the control's variable again already.
             break;
+        case EventCode::CloseWindow:
+            // Exit and the close box end the program only when every other window has
+            // closed as its own close box would: a form with changes asks first and may
+            // keep itself, and the program, open.
+            if (!co_await closeOtherWindows()) w.cancelClose();
+            break;
         case EventCode::Accepted:
             if (const FrameCommand* c = commandOf(e.control)) {
                 // Deinstall leaves at once, without releasing the files one by one:

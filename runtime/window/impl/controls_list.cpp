@@ -230,6 +230,12 @@ public:
                              std::nullopt});
                 return true;
             }
+            // Ctrl+Space toggles the highlighted row's mark. Qt's own handling would go on to
+            // search for the key's (empty) text and mark the next row as well.
+            if (k->key() == Qt::Key_Space && (k->modifiers() & Qt::ControlModifier) && l->multi()) {
+                if (QTreeWidgetItem* it = l->tree->currentItem()) it->setSelected(!it->isSelected());
+                return true;
+            }
             if (!l->paged()) return false;
             const int row = l->choice();
             switch (k->key()) {

@@ -623,12 +623,17 @@ bool WindowImpl::handleKey(QKeyEvent* e, QWidget* target) {
         return it != alerts.end() &&
                std::find(it->second.begin(), it->second.end(), key) != it->second.end();
     };
+    // An alerted key that types a character carries it, as a list's typed keys do.
+    const QString t = e->text();
+    const int typed = e->key() == Qt::Key_Backspace             ? 8
+                      : t.size() == 1 && t[0].isPrint()           ? int(t[0].unicode())
+                                                                  : 0;
     if (c && alerted(c->desc.number)) {
-        post({{EventCode::AlertKey, c->desc.number, key}, std::nullopt});
+        post({{EventCode::AlertKey, c->desc.number, key, typed}, std::nullopt});
         return true;
     }
     if (alerted(0)) {
-        post({{EventCode::AlertKey, c ? c->desc.number : 0, key}, std::nullopt});
+        post({{EventCode::AlertKey, c ? c->desc.number : 0, key, typed}, std::nullopt});
         return true;
     }
     for (int n : order) {

@@ -131,6 +131,7 @@ public:
     bool everActive = false;
     enum class State { Open, ClosePending, Closed } state = State::Open;
     bool closeDownPosted = false;
+    bool closeVetoed = false; // the procedure kept the window open (cancelClose)
     Event current;
     std::function<void()> beforeEventHook;
     QTimer timer;
