@@ -49,13 +49,7 @@ Harness::Harness() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) before_ << QString::number(quintptr(w));
     beepsAtStart_ = beepCount();
-    setMessageResponder([this](const MessageRecord& r) {
-        messages.push_back(r);
-        if (answers_.empty()) return 0;
-        const int a = answers_.front();
-        answers_.pop_front();
-        return a;
-    });
+    showMessageBoxes(false);
     setPopupResponder([this](const QString& items) {
         popups.push_back(items);
         if (popupAnswers_.empty()) return 0;
@@ -549,6 +543,20 @@ QString Harness::title() const {
 }
 int Harness::beeps() const {
     return beepCount() - beepsAtStart_;
+}
+
+void Harness::showMessageBoxes(bool on) {
+    if (on) {
+        setMessageResponder({});
+        return;
+    }
+    setMessageResponder([this](const MessageRecord& r) {
+        messages.push_back(r);
+        if (answers_.empty()) return 0;
+        const int a = answers_.front();
+        answers_.pop_front();
+        return a;
+    });
 }
 
 void Harness::answer(int button) {

@@ -86,6 +86,9 @@ public:
     // ---- message boxes, popups and halts ------------------------------------------------
     std::vector<MessageRecord> messages; // every box, oldest first
     void answer(int button);             // next box's answer (queue); unqueued: default
+    // true: real boxes appear (window-modal, placed as in the program) and the test answers
+    // them with keys or clicks; they are not recorded. false: recorded and answered again.
+    void showMessageBoxes(bool on);
     std::vector<QString> popups;         // every popup menu's item text
     void answerPopup(int item);          // next popup's answer; unqueued: 0 (dismissed)
     std::optional<QString> haltText;

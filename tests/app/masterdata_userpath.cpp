@@ -10,8 +10,11 @@
 #include "masterdata/resources.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace mdtest;
@@ -294,4 +297,50 @@ TEST_F(UserPath, FormButtonsHaveTheirOwnMnemonics) {
     key(Qt::Key_C, Qt::AltModifier);
     h.wait(300);
     EXPECT_EQ(h.window("Update Client"), nullptr);
+}
+
+// The delete question (message 32) leaves the row it asks about in sight, and
+// its buttons answer their letters: Escape keeps the record, O deletes it.
+TEST_F(UserPath, DeleteQuestionLeavesTheRowInSight) {
+    Strings names;
+    for (int i = 10; i < 40; ++i) {
+        names.push_back("R" + std::to_string(i));
+        resource(names.back().c_str());
+    }
+    h.open(BROWSERESOURCE);
+    const int middle = h.rows(LIST) / 2;
+    ASSERT_GT(middle, 2);
+    h.choose(LIST, middle);
+    const std::string chosen = selected();
+    auto* tree = h.w()->widget(LIST)->findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    const QRect local = tree->visualItemRect(tree->currentItem());
+    const QRect row(tree->viewport()->mapToGlobal(local.topLeft()), local.size());
+    auto openBox = [&]() -> QMessageBox* {
+        h.press(Qt::Key_Delete, LIST);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) return b;
+        return nullptr;
+    };
+    h.showMessageBoxes(true);
+    QMessageBox* box = openBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), "Confirm Delete");
+    EXPECT_FALSE(box->frameGeometry().intersects(row))
+        << "box " << box->frameGeometry().y() << "+" << box->frameGeometry().height() << ", row "
+        << row.y();
+    EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
+    ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
+    EXPECT_EQ(box->button(QMessageBox::Ok)->text(), "&OK");
+    QTest::keyClick(box, Qt::Key_Escape);
+    h.settle();
+    EXPECT_EQ(resources(), names);
+
+    box = openBox();
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_O);
+    h.wait(300);
+    h.showMessageBoxes(false);
+    std::erase(names, chosen);
+    EXPECT_EQ(resources(), names);
 }

@@ -121,7 +121,7 @@ QCoro::Task<bool> runCommand(Window& w, const FrameCommand& c) {
         showHelpContents();
         break;
     case FrameAction::HelpSearch:
-        showHelpIndex();
+        showHelpSearch();
         break;
     case FrameAction::HelpHowTo:
         showHelpHowTo();
