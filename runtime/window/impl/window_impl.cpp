@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -298,6 +299,8 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
         for (int width : zonesWanted) {
             QLabel* label = new ZoneLabel;
             if (width >= 0) {
+                // A zone of its own width: the window is at least as wide as its zones.
+                label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
                 label->setFixedWidth(du->x(width));
                 statusBar->addWidget(label);
             } else {
@@ -305,6 +308,9 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
             }
             zones.push_back(label);
         }
+        // Qt lets a main window ignore its status bar's width: zones wider than the window
+        // would lie over one another. The zones' own widths are the bar's least width.
+        if (QLayout* l = statusBar->layout()) statusBar->setMinimumWidth(l->minimumSize().width());
         setZone(1, desc.status);
     }
 
@@ -538,7 +544,7 @@ void WindowImpl::showFirst() {
     refreshStates();
     top->adjustSize();
     if (!(desc.flags & (WindowFlag::Resizable | WindowFlag::Scrollable)))
-        top->setFixedSize(top->sizeHint());
+        top->setFixedSize(top->sizeHint().expandedTo(top->minimumSizeHint()));
     if (desc.at.x >= 0 && desc.at.y >= 0) {
         QPoint p(du->x(desc.at.x), du->y(desc.at.y));
         if (parent && parent->top) p += parent->top->geometry().topLeft();
