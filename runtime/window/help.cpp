@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -168,8 +169,11 @@ public:
         go(history[size_t(pos)], false);
     }
     void openSearch() {
-        if (current() != "INDEX") go("INDEX");
+        // The panel narrows the text: it is shown first, and the index is scrolled to once
+        // the text has been laid out again at its new width.
         searchPanel->show();
+        if (current() != "INDEX") go("INDEX");
+        QTimer::singleShot(0, this, [this] { view->scrollToAnchor(current()); });
         searchText->setFocus(Qt::ShortcutFocusReason);
         searchText->selectAll();
         fillFound();
