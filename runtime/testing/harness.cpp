@@ -231,6 +231,7 @@ namespace {
 // The key a keyboard reports for a character: Qt's codes are the upper-case characters (also
 // for Latin-1 letters such as É, Key_Eacute); an upper-case letter is typed with Shift.
 int keyFor(QChar ch) {
+    if (ch == '\t') return Qt::Key_Tab;
     const QChar up = ch.toUpper();
     int key = up.unicode() >= 0x20 ? int(up.unicode()) : int(Qt::Key_unknown);
     if (ch.isLetter() && ch.isUpper()) key |= int(Qt::ShiftModifier);
