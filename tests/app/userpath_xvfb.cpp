@@ -132,7 +132,8 @@ std::vector<std::pair<int, int>> highlightedBands(const Session& s, const std::s
 
 } // namespace
 
-// Escape in a changed client form asks message 33; No leaves the client as it was.
+// Escape in a changed client form asks message 33, and so does Alt+F4; No leaves the
+// client as it was.
 TEST_F(UserPathXvfb, EscapeInAChangedClientFormAsksFirst) {
     DataFolder data("xvfb-escape");
     inFolder(data.path, [] {
@@ -154,6 +155,19 @@ TEST_F(UserPathXvfb, EscapeInAChangedClientFormAsksFirst) {
     s.keys("Escape");
     EXPECT_TRUE(s.waitForWindow("Update Cancelled", 10)) << "Escape did not ask message 33";
     s.keys("n"); // No: close without saving
+    EXPECT_TRUE(s.xdo("search --sync --onlyvisible --name '^Browse Clients$' windowactivate --sync"));
+    // Alt+F4, which the window manager turns into a close request, asks the same; Cancel
+    // keeps the form.
+    s.keys("ctrl+Return");
+    ASSERT_TRUE(s.waitForWindow("Update Client"));
+    s.type("z");
+    s.keys("alt+F4");
+    EXPECT_TRUE(s.waitForWindow("Update Cancelled", 10)) << "Alt+F4 did not ask message 33";
+    s.keys("c");
+    EXPECT_TRUE(s.xdo("search --sync --onlyvisible --name '^Update Client$' windowactivate --sync"));
+    s.keys("Escape");
+    EXPECT_TRUE(s.waitForWindow("Update Cancelled", 10));
+    s.keys("n");
     EXPECT_TRUE(s.xdo("search --sync --onlyvisible --name '^Browse Clients$' windowactivate --sync"));
     exitProgram(s);
     inFolder(data.path, [] {
