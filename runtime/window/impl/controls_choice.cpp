@@ -69,6 +69,11 @@ public:
         spin->edit()->setModified(false);
     }
     QString snapshot() const override { return spin->text(); }
+    void commitPending() override {
+        if (!spin->edit()->isModified()) return;
+        spin->edit()->setModified(false);
+        postAccepted();
+    }
     bool apply(const QString& text) override {
         auto v = parsePicture(desc.picture, text, true);
         if (!v) return false;
@@ -163,6 +168,12 @@ public:
         }
     }
     QString snapshot() const override { return combo->currentText(); }
+    void commitPending() override {
+        QLineEdit* e = combo->lineEdit();
+        if (!e || !e->isModified()) return;
+        e->setModified(false);
+        postAccepted();
+    }
     bool apply(const QString& text) override { return writeValue(desc, text); }
     bool validates() const override { return editable(); }
     bool requiredBlank() const override {
