@@ -32,6 +32,7 @@ WindowDesc window() {
     d.name = "DBASEEXPORT$WINDOW";
     d.title = kTitle;
     d.at = {-1, -1, 160, 40};
+    d.help = "~DBASEEXPORT";
     d.flags = WindowFlag::Centered;
     ControlDesc status;
     status.number = STATUS, status.kind = ControlKind::String, status.at = {8, 6, 144, 10};

@@ -30,6 +30,7 @@ WindowDesc window() {
     d.name = "REBUILDKEYS$WINDOW";
     d.title = kTitle;
     d.at = {-1, -1, 130, 24};
+    d.help = "~REBUILDKEYS";
     d.flags = WindowFlag::Centered;
     ControlDesc status;
     status.number = STATUS, status.kind = ControlKind::String, status.at = {8, 7, 114, 10};

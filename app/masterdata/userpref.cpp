@@ -139,8 +139,9 @@ WindowDesc window() {
         button(DELETE, {124, 216, 50, 14}, "Delete", "Remove highlighted Special Days period."),
         group(24, {230, 58, 130, 114}, "Scan Settings"),
         prompt(36, {236, 72, 52, 10}, "Begin Day:"),
+        // Up to 23:30 itself (times count from 1: 23:30 is 8460001).
         spin(BEGIN_DAY, {292, 70, 62, 12}, "@T3B", Binding::int32(USP.BEGINDAY.bytes), 1,
-             8460000, 60000, "Start of a Normal Day"),
+             8460001, 60000, "Start of a Normal Day"),
         prompt(37, {236, 88, 52, 10}, "End Day:"),
         spin(END_DAY, {292, 86, 62, 12}, "@T3B", Binding::int32(USP.ENDDAY.bytes), 1, 8640000,
              60000, "End of a Normal Day"),
