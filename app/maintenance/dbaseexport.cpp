@@ -196,7 +196,10 @@ QCoro::Task<Report> runExport(Window& w) {
             failed = r;
             break;
         }
-        done << QString("%1 (%2 records)").arg(exportName(*s.target)).arg(r.records);
+        done << QString("%1 (%2 %3)")
+                    .arg(exportName(*s.target))
+                    .arg(r.records)
+                    .arg(r.records == 1 ? "record" : "records");
     }
     for (const ExportStep& s : steps)
         releaseFile(*s.source);

@@ -4,6 +4,7 @@
 #include "runtime/picture.h"
 #include "runtime/text.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -16,7 +17,9 @@ using namespace dict;
 
 // A booking number as the export holds it: decimal, left-justified, blank-padded.
 template <size_t N> void number(char (&field)[N], int32_t n) {
-    rt::assign(field, std::to_string(n));
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    rt::assign(field, std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 template <size_t N, size_t M> void copy(char (&to)[N], const char (&from)[M]) {
     static_assert(N == M, "export fields have their source's width");

@@ -115,9 +115,9 @@ WindowDesc window() {
                "Change List of Common Booking Durations"),
         prompt(9, {6, 42, 70, 10}, "Default Booking:"),
         // The name holds 50 characters, and all of them are shown.
-        drop(NAME, ControlKind::DropCombo, {80, 40, 190, 12}, "@s50", Binding::text(USP.NAME),
+        drop(NAME, ControlKind::DropCombo, {80, 40, 280, 12}, "@s50", Binding::text(USP.NAME),
              "Default Name for Bookings (Optional)"),
-        button(ROUTINES, {276, 39, 84, 14}, "Routine Bookings",
+        button(ROUTINES, {266, 21, 84, 14}, "Routine Bookings",
                "Change list of commonly used booking names"),
         prompt(12, {6, 60, 70, 10}, "Default Client:"),
         entry(CLIENT, {80, 58, 130, 12}, "@s30", Binding::text(USP.CLIENT),

@@ -4,6 +4,7 @@
 #include "runtime/dbase/dbffile.h"
 #include "runtime/files.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -143,6 +145,28 @@ void stampToday(DBFHandle h) {
     DBFSetLastModifiedDate(h, yearOf(t) - 1900, monthOf(t), dayOf(t));
 }
 
+// A day number as a dBase date, "YYYYMMDD" (blank for no date), into text[0..8].
+// Exports repeat few dates: each is worked out once.
+bool dateText(int32_t day, char* text) {
+    if (day <= 0) {
+        std::memset(text, ' ', 8);
+        text[8] = 0;
+        return true;
+    }
+    static std::unordered_map<int32_t, std::array<char, 9>> known;
+    auto it = known.find(day);
+    if (it == known.end()) {
+        const int y = yearOf(day);
+        if (y < 1 || y > 9999) return false;
+        std::array<char, 9> t{};
+        std::snprintf(t.data(), t.size(), "%04d%02d%02d", y, monthOf(day), dayOf(day));
+        if (known.size() > 100000) known.clear();
+        it = known.emplace(day, t).first;
+    }
+    std::memcpy(text, it->second.data(), 9);
+    return true;
+}
+
 // ---- operations ---------------------------------------------------------------
 
 void create(FileBlock& fb) {
@@ -267,14 +291,7 @@ void append(FileBlock& fb) {
         if (c.date) {
             int32_t day;
             std::memcpy(&day, at, sizeof day);
-            if (day <= 0) {
-                std::memset(text, ' ', 8);
-            } else {
-                const int y = yearOf(day);
-                if (y < 1 || y > 9999) return setError(TWL_EBADTYPE, &fb);
-                std::snprintf(text, sizeof text, "%04d%02d%02d", y, monthOf(day), dayOf(day));
-            }
-            text[8] = 0;
+            if (!dateText(day, text)) return setError(TWL_EBADTYPE, &fb);
             // shapelib 1.5 has no date writer: the field's text goes in as it is.
             ok = DBFWriteAttributeDirectly(d.h, row, static_cast<int>(i), text);
         } else {
