@@ -191,7 +191,9 @@ QCoro::Task<Report> runExport(Window& w) {
         const ExportStep& s = steps[at];
         w.setText(STATUS, s.status);
         co_await sleepFor(0ms); // the status is shown before the file is read
+        if (maintenance::testing::onExportStep) maintenance::testing::onExportStep(s, true);
         FileResult r = co_await exportOne(w, s);
+        if (maintenance::testing::onExportStep) maintenance::testing::onExportStep(s, false);
         if (r.outcome != Outcome::Done) {
             failed = r;
             break;
