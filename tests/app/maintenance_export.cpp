@@ -481,3 +481,43 @@ TEST_F(Export, TwoStationsAtOnceLeaveCompleteFiles) {
     }
     openAll();
 }
+
+// A second export while one runs is refused (it would remove the files the
+// first is writing); the first completes.
+TEST_F(Export, ASecondExportMeanwhileIsRefused) {
+    fixture();
+    for (int i = 0; i < 300; ++i)
+        date(500 + i, rt::dateOf(6, 1, 2026), rt::timeOf(10, 0), rt::timeOf(11, 0));
+    maintenance::testing::pauseEvery = 100;
+    bool started = false;
+    maintenance::testing::onExportPause = [&](const maintenance::ExportStep&) {
+        if (!started) start(DBASEEXPORT);
+        started = true;
+    };
+    exportNow();
+    maintenance::testing::pauseEvery = 0;
+    ASSERT_EQ(h.messages.size(), 2u);
+    EXPECT_EQ(h.messages[0].text, "An export to dBase III is already running.");
+    EXPECT_TRUE(h.messages[1].text.startsWith("The export to dBase III is complete."));
+    EXPECT_EQ(records(dbfread(path("DATESDBF.dbf"))).size(), 303);
+}
+
+// The program closing down in the middle of a file: that file is dropped,
+// not left half-written; the files before it are complete.
+TEST_F(Export, CloseDownMidwayLeavesNoHalfFile) {
+    fixture();
+    for (int i = 0; i < 300; ++i)
+        date(500 + i, rt::dateOf(6, 1, 2026), rt::timeOf(10, 0), rt::timeOf(11, 0));
+    maintenance::testing::pauseEvery = 100;
+    maintenance::testing::onExportPause = [](const maintenance::ExportStep& s) {
+        if (s.source == &DATES) closeDownAll();
+    };
+    h.open(DBASEEXPORT);
+    h.settle();
+    maintenance::testing::pauseEvery = 0;
+    EXPECT_TRUE(h.messages.empty());
+    EXPECT_TRUE(QFile::exists(path("ACTIVDB.dbf")));
+    EXPECT_FALSE(QFile::exists(path("DATESDBF.dbf")));
+    EXPECT_TRUE(leftovers().isEmpty());
+    vel::detail::resetAfterCloseDown();
+}

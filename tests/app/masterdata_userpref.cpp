@@ -390,3 +390,42 @@ TEST_F(Preferences, TwoStationsKeepBothChanges) {
                                                          dict::USERPREF.ownerPasswordLen));
     EXPECT_EQ(r.exit, 0) << r.out.toStdString();
 }
+
+// Enter completes a field and moves on; the lists of durations and names are
+// read again when the window has the focus again (here after a list it called).
+TEST_F(Preferences, EnterMovesOnAndTheListsFollowTheFiles) {
+    open();
+    h.press(Qt::Key_Return, START);
+    EXPECT_EQ(h.focused(), DURATION);
+    EXPECT_EQ(h.window("User Preferences")->items(INTERVAL),
+              (QStringList{"00:15", "00:30", "01:00"}));
+    DUR.clear();
+    DUR.DURATION = 2700001; // 7:30, added while the window is open
+    added(DURLIST);
+    h.click(CLIENT_LOOKUP);
+    h.click(LIST_CLOSE);
+    EXPECT_EQ(h.window("User Preferences")->items(DURATION),
+              (QStringList{"00:15", "00:30", "01:00", "07:30"}));
+    EXPECT_EQ(h.window("User Preferences")->items(INTERVAL),
+              (QStringList{"00:15", "00:30", "01:00", "07:30"}));
+    EXPECT_EQ(h.window("User Preferences")->items(NAME), (QStringList{"Staff meeting"}));
+    h.click(CANCEL);
+}
+
+// A preferences file whose one record is not record 2 (written again by a
+// tool) is still read, and saved where it is.
+TEST_F(Preferences, RecordElsewhereIsReadAndSavedInPlace) {
+    readPreferences();
+    rt::Delete(dict::USERPREF);
+    USP = defaultPreferences();
+    USP.SCANSIZE = 52;
+    added(dict::USERPREF);
+    ASSERT_NE(rt::CurrentRecordNumber(dict::USERPREF), kPreferencesRecord);
+    EXPECT_EQ(stored().SCANSIZE(), 52);
+    open();
+    EXPECT_EQ(h.text(SCAN_WIDTH), "52");
+    h.type(SCAN_WIDTH, "60");
+    h.click(OK);
+    EXPECT_EQ(stored().SCANSIZE(), 60);
+    EXPECT_EQ(rt::RecordCount(dict::USERPREF), 1);
+}
