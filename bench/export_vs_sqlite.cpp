@@ -14,9 +14,10 @@
 // export of DATES from the moment DBASEEXPORT begins that file to its end
 // (synced and renamed into place); SQLite reads DATES in rowid order, writes the
 // same texts (booking number, date as YYYYMMDD, times in T3) to a CSV file,
-// syncs and renames it. Loading is not compared. Durable figures mean something only on a real disk.
-#include "core/dict/files.h"
+// syncs and renames it. Loading is not compared. Durable figures mean something only on a real
+// disk.
 #include "bookingdata.h"
+#include "core/dict/files.h"
 #include "core/fileuse.h"
 #include "maintenance/exportmap.h"
 #include "maintenance/maintenance.h"
@@ -33,9 +34,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -188,17 +189,17 @@ struct Sql {
             return it->second;
         };
         sqlite3_stmt* sel = nullptr;
-        check(sqlite3_prepare_v2(db, "SELECT actnumber, date, time, endtime FROM dates ORDER BY rowid",
+        check(sqlite3_prepare_v2(db,
+                                 "SELECT actnumber, date, time, endtime FROM dates ORDER BY rowid",
                                  -1, &sel, nullptr),
               "prepare");
         char line[96];
         while (sqlite3_step(sel) == SQLITE_ROW) {
             const int32_t d = sqlite3_column_int(sel, 1);
-            const int n =
-                std::snprintf(line, sizeof line, "%d,%04d%02d%02d,%s,%s\n",
-                              sqlite3_column_int(sel, 0), rt::yearOf(d), rt::monthOf(d),
-                              rt::dayOf(d), t3(sqlite3_column_int(sel, 2)).c_str(),
-                              t3(sqlite3_column_int(sel, 3)).c_str());
+            const int n = std::snprintf(line, sizeof line, "%d,%04d%02d%02d,%s,%s\n",
+                                        sqlite3_column_int(sel, 0), rt::yearOf(d), rt::monthOf(d),
+                                        rt::dayOf(d), t3(sqlite3_column_int(sel, 2)).c_str(),
+                                        t3(sqlite3_column_int(sel, 3)).c_str());
             std::fwrite(line, 1, static_cast<size_t>(n), out);
         }
         sqlite3_finalize(sel);
@@ -213,11 +214,16 @@ std::string fileSystemOf(const std::string& dir) {
     struct statfs s {};
     if (::statfs(dir.c_str(), &s) != 0) return "unknown";
     switch (static_cast<unsigned long>(s.f_type)) {
-    case 0xEF53: return "ext4";
-    case 0x01021994: return "tmpfs (not durable)";
-    case 0x58465342: return "xfs";
-    case 0x9123683E: return "btrfs";
-    case 0x794c7630: return "overlayfs";
+    case 0xEF53:
+        return "ext4";
+    case 0x01021994:
+        return "tmpfs (not durable)";
+    case 0x58465342:
+        return "xfs";
+    case 0x9123683E:
+        return "btrfs";
+    case 0x794c7630:
+        return "overlayfs";
     default: {
         char b[32];
         std::snprintf(b, sizeof b, "type 0x%lx", static_cast<unsigned long>(s.f_type));

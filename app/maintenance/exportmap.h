@@ -9,10 +9,10 @@
 namespace vel::maintenance {
 
 struct ExportStep {
-    const char* status;   // shown while the file is copied
-    FileBlock* source;    // an engine file
-    FileBlock* target;    // its dBase III file
-    void (*fill)();       // target buffer from the source buffer
+    const char* status; // shown while the file is copied
+    FileBlock* source;  // an engine file
+    FileBlock* target;  // its dBase III file
+    void (*fill)();     // target buffer from the source buffer
 };
 
 // The seven steps, in their order.

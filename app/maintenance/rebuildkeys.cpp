@@ -100,16 +100,15 @@ Outcome buildAlone(FileBlock& f) {
 QCoro::Task<Outcome> rebuild(FileBlock& f) {
     int32_t& count = useCountOf(f);
     const int frame = frameShareOf(f);
-    if (count > frame)
-        co_return Outcome{Result::Skipped, "it is open in another Velmoran window"};
+    if (count > frame) co_return Outcome{Result::Skipped, "it is open in another Velmoran window"};
     if (count == 0) co_return buildAlone(f);
 
     // Only the frame has it open: closed around the build and opened again.
     rt::Close(f);
     if (const int rc = rt::errorCode(); rc != 0) {
         co_return Outcome{Result::Skipped, rc == TWL_EINTRANS
-                                                ? QString("a change to it is not finished")
-                                                : errorWords(rc)};
+                                               ? QString("a change to it is not finished")
+                                               : errorWords(rc)};
     }
     Outcome o = buildAlone(f);
     // Another station rebuilding the same file has it to itself for a while.
@@ -138,10 +137,12 @@ QCoro::Task<QString> runRebuild(Window& w, int* icon) {
         }
     }
     QString text;
-    if (!rebuilt.isEmpty()) text += "Keys rebuilt: " + rebuilt.join(", ") + ".";
+    // The engine builds a key from where it is marked incomplete: a complete
+    // key is left as it is.
+    if (!rebuilt.isEmpty()) text += "Keys rebuilt where needed: " + rebuilt.join(", ") + ".";
     if (!missing.isEmpty())
-        text += QString(text.isEmpty() ? "" : "\n") + "No file yet, nothing to rebuild: " +
-                missing.join(", ") + ".";
+        text += QString(text.isEmpty() ? "" : "\n") +
+                "No file yet, nothing to rebuild: " + missing.join(", ") + ".";
     if (!skipped.isEmpty())
         text += QString(text.isEmpty() ? "" : "\n\n") + "Not rebuilt:\n" + skipped.join("\n") +
                 "\nClose the file everywhere else and rebuild the keys again.";

@@ -104,8 +104,8 @@ WindowDesc window() {
     d.flags = WindowFlag::EnterIsTab;
     d.controls = {
         prompt(2, {6, 8, 70, 10}, "Default Start:"),
-        spin(START, {80, 6, 60, 12}, "@T3B", Binding::int32(USP.STARTTIME.bytes), 1, 8640000,
-             60000, "Default Start Time For Bookings"),
+        spin(START, {80, 6, 60, 12}, "@T3B", Binding::int32(USP.STARTTIME.bytes), 1, 8640000, 60000,
+             "Default Start Time For Bookings"),
         prompt(3, {6, 24, 70, 10}, "Default Duration:"),
         drop(DURATION, ControlKind::DropCombo, {80, 22, 60, 12}, "@T1B",
              Binding::int32(USP.DURATION.bytes), "Default Length of Bookings", "", "",
@@ -127,21 +127,20 @@ WindowDesc window() {
         entry(RESOURCE, {80, 74, 60, 12}, "@s10", Binding::text(USP.RESOURCE),
               "Default Resource For Bookings (Optional)"),
         button(RESOURCE_LOOKUP, {142, 74, 14, 12}, "...", "Look up resources"),
-        check(WEEKEND, {6, 92, 160, 10}, "Flag Weekends as Conflicts ", Binding::uint8(&USP.WEEKEND),
-              "Notify User When Booking Scheduled For Weekend ",
+        check(WEEKEND, {6, 92, 160, 10}, "Flag Weekends as Conflicts ",
+              Binding::uint8(&USP.WEEKEND), "Notify User When Booking Scheduled For Weekend ",
               "Notify user when trying to schedule on a weekend"),
         group(19, {6, 106, 212, 130}, "SPECIAL DAYS"),
         pageList(SPECIAL_DAYS, {12, 118, 200, 94},
-                 "82L~Description~@s20@48L~Start~@D3@48L~End~@D3@",
-                 "Current Special Day Periods "),
+                 "82L~Description~@s20@48L~Start~@D3@48L~End~@D3@", "Current Special Day Periods "),
         button(INSERT, {12, 216, 50, 14}, "Insert", "Add a new Special Days period"),
         button(CHANGE, {68, 216, 50, 14}, "Change", "Change highlighted Special Days period."),
         button(DELETE, {124, 216, 50, 14}, "Delete", "Remove highlighted Special Days period."),
         group(24, {230, 58, 130, 114}, "Scan Settings"),
         prompt(36, {236, 72, 52, 10}, "Begin Day:"),
         // Up to 23:30 itself (times count from 1: 23:30 is 8460001).
-        spin(BEGIN_DAY, {292, 70, 62, 12}, "@T3B", Binding::int32(USP.BEGINDAY.bytes), 1,
-             8460001, 60000, "Start of a Normal Day"),
+        spin(BEGIN_DAY, {292, 70, 62, 12}, "@T3B", Binding::int32(USP.BEGINDAY.bytes), 1, 8460001,
+             60000, "Start of a Normal Day"),
         prompt(37, {236, 88, 52, 10}, "End Day:"),
         spin(END_DAY, {292, 86, 62, 12}, "@T3B", Binding::int32(USP.ENDDAY.bytes), 1, 8640000,
              60000, "End of a Normal Day"),
@@ -232,7 +231,8 @@ QCoro::Task<> openSpecialDays(lists::FormState& st) {
     p.page.setRows(std::max(1, st.w->rowsVisible(SPECIAL_DAYS)));
     if (p.page.openView() != 0) co_await StandardWarning(36);
     co_await specialDaysMoved(st, p.page.top());
-    for (int key : {int(Qt::Key_Insert), int(Qt::Key_Delete), kCtrlEnter, kCtrlEnterPad, MouseLeft2})
+    for (int key :
+         {int(Qt::Key_Insert), int(Qt::Key_Delete), kCtrlEnter, kCtrlEnterPad, MouseLeft2})
         st.w->alert(SPECIAL_DAYS, key);
 }
 
@@ -372,13 +372,27 @@ QCoro::Task<bool> onEvent(lists::FormState& st, const Event& e) {
         browse::Page& page = prefsOf(st).page;
         int rc = 0;
         switch (e.code) {
-        case EventCode::ScrollUp: rc = page.lineUp(); break;
-        case EventCode::ScrollDown: rc = page.lineDown(); break;
-        case EventCode::PageUp: rc = page.pageUp(); break;
-        case EventCode::PageDown: rc = page.pageDown(); break;
-        case EventCode::ScrollTop: rc = page.top(); break;
-        case EventCode::ScrollBottom: rc = page.bottom(); break;
-        default: rc = page.thumbTo(e.value); break;
+        case EventCode::ScrollUp:
+            rc = page.lineUp();
+            break;
+        case EventCode::ScrollDown:
+            rc = page.lineDown();
+            break;
+        case EventCode::PageUp:
+            rc = page.pageUp();
+            break;
+        case EventCode::PageDown:
+            rc = page.pageDown();
+            break;
+        case EventCode::ScrollTop:
+            rc = page.top();
+            break;
+        case EventCode::ScrollBottom:
+            rc = page.bottom();
+            break;
+        default:
+            rc = page.thumbTo(e.value);
+            break;
         }
         co_await specialDaysMoved(st, rc);
         co_return true;

@@ -12,9 +12,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace vel::rt {
@@ -207,8 +207,8 @@ void create(FileBlock& fb) {
     }
     bool ok = true;
     for (const Column& c : d.columns)
-        ok = ok && DBFAddField(h, c.name.c_str(), c.date ? FTDate : FTString,
-                               c.date ? 8 : c.width, 0) >= 0;
+        ok = ok && DBFAddField(h, c.name.c_str(), c.date ? FTDate : FTString, c.date ? 8 : c.width,
+                               0) >= 0;
     stampToday(h);
     int err = 0;
     if (ok) {
@@ -305,8 +305,8 @@ void append(FileBlock& fb) {
     if (failed(fb, d)) return;
     if (!ok) {
         d.error = EIO;
-        d.errorText = dbase::lastLibraryMessage().empty() ? std::strerror(EIO)
-                                                          : dbase::lastLibraryMessage();
+        d.errorText =
+            dbase::lastLibraryMessage().empty() ? std::strerror(EIO) : dbase::lastLibraryMessage();
         setDriverError(&fb, std::to_string(d.error), d.errorText);
     }
 }

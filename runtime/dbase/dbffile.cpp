@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -86,7 +86,8 @@ SAFile hookOpen(const char* name, const char* access) {
     if (r.active) {
         // shapelib puts the extension on itself (".dbf", then ".DBF"); any
         // other file it looks for beside ours (a ".cpg") is not there.
-        const bool ours = path.size() == r.from.size() + 4 && path.compare(0, r.from.size(), r.from) == 0 &&
+        const bool ours = path.size() == r.from.size() + 4 &&
+                          path.compare(0, r.from.size(), r.from) == 0 &&
                           strcasecmp(path.c_str() + r.from.size(), ".dbf") == 0;
         if (!ours) {
             errno = ENOENT;
@@ -117,8 +118,8 @@ SAOffset hookRead(void* p, SAOffset size, SAOffset nmemb, SAFile file) {
     const size_t want = size * nmemb;
     size_t got = 0;
     while (got < want) {
-        ssize_t r = ::pread(f.fd, static_cast<char*>(p) + got, want - got,
-                            f.pos + static_cast<off_t>(got));
+        ssize_t r =
+            ::pread(f.fd, static_cast<char*>(p) + got, want - got, f.pos + static_cast<off_t>(got));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         got += static_cast<size_t>(r);
@@ -160,7 +161,8 @@ SAOffset hookSeek(SAFile file, SAOffset offset, int whence) {
     case SEEK_END: {
         struct stat st {};
         if (::fstat(f.fd, &st) != 0) return static_cast<SAOffset>(-1);
-        const off_t end = std::max<off_t>(st.st_size, f.bufStart + static_cast<off_t>(f.buf.size()));
+        const off_t end =
+            std::max<off_t>(st.st_size, f.bufStart + static_cast<off_t>(f.buf.size()));
         f.pos = end + static_cast<off_t>(static_cast<long>(offset));
         return 0;
     }

@@ -14,10 +14,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QThread>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -87,15 +87,22 @@ protected:
 
     // One of everything, in Windows-1252 ("Béla", "Zoë", "€") where a name can be.
     void fixture() {
-        fullClient("B\xE9la \xDCrge", "Zo\xEB \xD1" "and\xFA", "+36 1 234 5678", "\x80 12");
+        fullClient("B\xE9la \xDCrge",
+                   "Zo\xEB \xD1"
+                   "and\xFA",
+                   "+36 1 234 5678", "\x80 12");
         fullClient("Acme", "", "", "");
         resource("Room1", "Salle \xC9toile");
-        resource("ROOM1", "Gro\xDF" "er Saal");
+        resource("ROOM1", "Gro\xDF"
+                          "er Saal");
         group("ALL");
         group("\xC4rzte");
         member("ALL", "Room1");
         member("\xC4rzte", "ROOM1");
-        activity(123, "Jahresgespr\xE4" "ch", "B\xE9la \xDCrge", "\xC4rzte");
+        activity(123,
+                 "Jahresgespr\xE4"
+                 "ch",
+                 "B\xE9la \xDCrge", "\xC4rzte");
         activity(7, std::string(50, 'N').c_str(), "Acme", "");
         date(123, rt::dateOf(1, 31, 2026), rt::timeOf(8, 0), rt::timeOf(9, 0));
         date(123, rt::dateOf(2, 29, 2028), rt::timeOf(13, 30), rt::timeOf(17, 45));
@@ -360,7 +367,8 @@ TEST_F(Export, RealFullFileSystem) {
     EXPECT_TRUE(text.contains("(28)")) << text.toStdString();
     EXPECT_TRUE(QFile::exists(mountPoint.filePath("ACTIVDB.dbf")));
     EXPECT_FALSE(QFile::exists(mountPoint.filePath("DATESDBF.dbf")));
-    EXPECT_TRUE(QDir(mountPoint.path()).entryList({".*.dbf.*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        QDir(mountPoint.path()).entryList({".*.dbf.*"}, QDir::Files | QDir::Hidden).isEmpty());
     closeAll();
     QDir::setCurrent(dir.path());
     openAll();
@@ -384,7 +392,8 @@ TEST_F(Export, ReadOnlyFolderIsToldAndWritesNothing) {
     EXPECT_TRUE(text.contains("Not exported (no such file is left in the folder): ACTIVDB.dbf, "
                               "DATESDBF.dbf"))
         << text.toStdString();
-    EXPECT_TRUE(QDir(dir.path()).entryList({"*.dbf", ".*.dbf.*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        QDir(dir.path()).entryList({"*.dbf", ".*.dbf.*"}, QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_EQ(clients().size(), 2u);
 }
 
@@ -460,7 +469,8 @@ TEST_F(Export, TwoStationsAtOnceLeaveCompleteFiles) {
     while (processState(other.processId()) != 'T' && t.elapsed() < 30000)
         QThread::msleep(5);
     ASSERT_EQ(processState(other.processId()), 'T') << other.readAllStandardOutput().toStdString();
-    EXPECT_EQ(QDir(dir.path()).entryList({".DATESDBF.dbf.*"}, QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList({".DATESDBF.dbf.*"}, QDir::Files | QDir::Hidden).size(),
+              1);
 
     exportNow(); // this station, all the way through
     EXPECT_TRUE(h.messages.back().text.startsWith("The export to dBase III is complete."));
@@ -475,8 +485,9 @@ TEST_F(Export, TwoStationsAtOnceLeaveCompleteFiles) {
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(",").toStdString();
     closeAll();
     for (FileBlock* f : masterFiles()) {
-        const auto r = dbftest::twlCheck(dir.filePath(QString(ri::fileLabel(*f)) + ".TWL"),
-                                         QString::fromLatin1(f->ownerPassword, f->ownerPasswordLen));
+        const auto r =
+            dbftest::twlCheck(dir.filePath(QString(ri::fileLabel(*f)) + ".TWL"),
+                              QString::fromLatin1(f->ownerPassword, f->ownerPasswordLen));
         EXPECT_EQ(r.exit, 0) << ri::fileLabel(*f) << ": " << r.out.toStdString();
     }
     openAll();

@@ -4,9 +4,9 @@
 #include "masterdata_fixture.h"
 
 #include "core/masterfiles.h"
+#include "keys/keys.h"
 #include "maintenance/maintenance.h"
 #include "masterdata/browseclient.h"
-#include "keys/keys.h"
 #include "records/names.h"
 #include "records/store.h"
 
@@ -31,7 +31,9 @@ protected:
         group("ALL");
         member("ALL", "Room1");
     }
-    QString file(const FileBlock& f) const { return dir.filePath(QString(ri::fileLabel(f)) + ".TWL"); }
+    QString file(const FileBlock& f) const {
+        return dir.filePath(QString(ri::fileLabel(f)) + ".TWL");
+    }
     dbftest::Run check(const FileBlock& f) const {
         return dbftest::twlCheck(file(f), QString::fromLatin1(f.ownerPassword, f.ownerPasswordLen));
     }
@@ -108,10 +110,13 @@ TEST_F(Rebuild, RepairsKeysDamagedOnPurpose) {
     }
 
     const QString text = rebuild();
-    EXPECT_EQ(text, "Keys rebuilt: ACTIVITY, DATES, RESOURCES, GROUP, GROUPRESOURCES, RESACT, "
-                    "CLIENT.\nNo file yet, nothing to rebuild: CONTROL.");
+    EXPECT_EQ(
+        text,
+        "Keys rebuilt where needed: ACTIVITY, DATES, RESOURCES, GROUP, GROUPRESOURCES, RESACT, "
+        "CLIENT.\nNo file yet, nothing to rebuild: CONTROL.");
     EXPECT_EQ(h.messages.back().icon, MessageIcon::Information);
-    for (FileBlock* f : {&ACTIVITY, &DATES, &RESOURCES, &GROUP, &GROUPRESOURCES, &RESACT, &CLIENT}) {
+    for (FileBlock* f :
+         {&ACTIVITY, &DATES, &RESOURCES, &GROUP, &GROUPRESOURCES, &RESACT, &CLIENT}) {
         const dbftest::Run r = check(*f);
         EXPECT_EQ(r.exit, 0) << ri::fileLabel(*f) << ": " << r.out.toStdString();
     }
@@ -146,12 +151,13 @@ TEST_F(Rebuild, NamesEveryFileItCouldNotHaveToItself) {
     const QString text = rebuild();
     other.closeWriteChannel();
     EXPECT_TRUE(other.waitForFinished(30000));
-    EXPECT_EQ(text, "Keys rebuilt: ACTIVITY, RESOURCES, GROUP, GROUPRESOURCES, RESACT.\n"
-                    "No file yet, nothing to rebuild: CONTROL.\n\n"
-                    "Not rebuilt:\n"
-                    "DATES: another station has the file open.\n"
-                    "CLIENT: it is open in another Velmoran window.\n"
-                    "Close the file everywhere else and rebuild the keys again.");
+    EXPECT_EQ(text,
+              "Keys rebuilt where needed: ACTIVITY, RESOURCES, GROUP, GROUPRESOURCES, RESACT.\n"
+              "No file yet, nothing to rebuild: CONTROL.\n\n"
+              "Not rebuilt:\n"
+              "DATES: another station has the file open.\n"
+              "CLIENT: it is open in another Velmoran window.\n"
+              "Close the file everywhere else and rebuild the keys again.");
     EXPECT_EQ(h.messages.back().icon, MessageIcon::Error);
     // The frame's files are open again, with the frame's share of the count.
     EXPECT_EQ(useCountOf(RESOURCES), 1);

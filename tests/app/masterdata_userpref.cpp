@@ -101,17 +101,12 @@ TEST_F(Preferences, RangesRefuseValuesOutsideThem) {
         const char* shown;
     } cases[] = {
         {BEGIN_DAY, "11:40PM", false, "08:00AM"}, // Begin Day ends at 23:30
-        {BEGIN_DAY, "11:30PM", true, "11:30PM"}, // the last one taken
-        {BEGIN_DAY, "11:31PM", false, "11:30PM"},
-        {BEGIN_DAY, "08:00AM", true, "08:00AM"},
-        {END_DAY, "11:59PM", true, "11:59PM"},
-        {START, "11:59PM", true, "11:59PM"},
-        {SCAN_WIDTH, "0", false, "40"},
-        {SCAN_WIDTH, "101", false, "40"},
-        {SCAN_WIDTH, "100", true, "100"},
-        {SCAN_HEIGHT, "5", false, "8"},
-        {SCAN_HEIGHT, "21", false, "8"},
-        {SCAN_HEIGHT, "20", true, "20"},
+        {BEGIN_DAY, "11:30PM", true, "11:30PM"},  // the last one taken
+        {BEGIN_DAY, "11:31PM", false, "11:30PM"}, {BEGIN_DAY, "08:00AM", true, "08:00AM"},
+        {END_DAY, "11:59PM", true, "11:59PM"},    {START, "11:59PM", true, "11:59PM"},
+        {SCAN_WIDTH, "0", false, "40"},           {SCAN_WIDTH, "101", false, "40"},
+        {SCAN_WIDTH, "100", true, "100"},         {SCAN_HEIGHT, "5", false, "8"},
+        {SCAN_HEIGHT, "21", false, "8"},          {SCAN_HEIGHT, "20", true, "20"},
     };
     for (const auto& c : cases) {
         const int beeps = h.beeps();
@@ -203,7 +198,7 @@ TEST_F(Preferences, SavedChangeIsSeenByTheNextReader) {
     EXPECT_EQ(p.INTERVAL(), 180001);
     EXPECT_EQ(rt::clip(rt::view(p.SCANTEXT)), "Booking");
     EXPECT_EQ(p.HEIGHT, 12);
-    EXPECT_EQ(p.STARTTIME(), 4320401); // untouched fields as they were
+    EXPECT_EQ(p.STARTTIME(), 4320401);                // untouched fields as they were
     EXPECT_EQ(dayTimes(workingDayOf(p)).size(), 20u); // 08:00 to 17:30 every 30 minutes
 
     open(); // the next window that reads them
@@ -385,9 +380,9 @@ TEST_F(Preferences, TwoStationsKeepBothChanges) {
     EXPECT_EQ(p.SCANSIZE(), 64);
     useCountOf(dict::USERPREF) = 0;
     rt::Close(dict::USERPREF);
-    const auto r = dbftest::twlCheck(dir.filePath("USERPREF.TWL"),
-                                     QString::fromLatin1(dict::USERPREF.ownerPassword,
-                                                         dict::USERPREF.ownerPasswordLen));
+    const auto r = dbftest::twlCheck(
+        dir.filePath("USERPREF.TWL"),
+        QString::fromLatin1(dict::USERPREF.ownerPassword, dict::USERPREF.ownerPasswordLen));
     EXPECT_EQ(r.exit, 0) << r.out.toStdString();
 }
 
