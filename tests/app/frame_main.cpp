@@ -245,6 +245,9 @@ TEST_F(FrameTest, FrameShowsItsTitleMenusToolbarAndStatusBar) {
 
     // What is built can be chosen; windows still to come are listed but grey.
     EXPECT_TRUE(h.enabled(frameItemControl(1, 1)));  // Print Setup...
+    EXPECT_TRUE(h.enabled(frameItemControl(1, 2)));  // User Preferences
+    EXPECT_TRUE(h.enabled(frameItemControl(1, 3)));  // Export to dBase
+    EXPECT_TRUE(h.enabled(frameItemControl(1, 4)));  // Rebuild File Keys
     EXPECT_TRUE(h.enabled(frameItemControl(1, 6)));  // Deinstall
     EXPECT_TRUE(h.enabled(frameItemControl(1, 8)));  // Exit
     EXPECT_FALSE(h.enabled(frameItemControl(2, 1))); // Add Booking

@@ -75,6 +75,8 @@ public:
         postAccepted();
     }
     bool apply(const QString& text) override {
+        // As writeValue: a text that still shows the variable leaves it as it is.
+        if (desc.use.bound() && text == formatPicture(desc.picture, desc.use.get())) return true;
         auto v = parsePicture(desc.picture, text, true);
         if (!v) return false;
         const qint64 n = toInteger(*v);
