@@ -2,8 +2,10 @@
 
 #include "calendar/calendarmain.h"
 #include "core/frame/printcalendars.h"
+#include "maintenance/maintenance.h"
 #include "masterdata/browseclient.h"
 #include "masterdata/resources.h"
+#include "masterdata/userpref.h"
 
 #include <cstring>
 #include <map>
@@ -21,9 +23,9 @@ struct ProcedureEntry {
 // One entry per procedure the frame opens. Replace nullptr with the procedure
 // (and include its header above) when its window is built.
 const ProcedureEntry procedures[] = {
-    {"USERPREF", nullptr},
-    {"DBASEEXPORT", nullptr},
-    {"REBUILDKEYS", nullptr},
+    {"USERPREF", &USERPREF},
+    {"DBASEEXPORT", &DBASEEXPORT},
+    {"REBUILDKEYS", &REBUILDKEYS},
     {"UPDATEACT", nullptr},
     {"BROWSEBYDATE", nullptr},
     {"BROWSEBYNAME", nullptr},
@@ -40,6 +42,9 @@ const ProcedureEntry procedures[] = {
     // The two toolbar calendars run the day and week reports.
     {"DAYPORT", nullptr},
     {"WEEKPORT", nullptr},
+    // The routine lists the user preferences start.
+    {"BROWSEDURA", nullptr},
+    {"BROWSEROUTINE", nullptr},
 };
 
 std::map<std::string, Procedure>& overrides() {
