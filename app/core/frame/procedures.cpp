@@ -1,5 +1,6 @@
 #include "core/frame/procedures.h"
 
+#include "calendar/browsebydate.h"
 #include "calendar/calendarmain.h"
 #include "core/frame/printcalendars.h"
 #include "maintenance/maintenance.h"
@@ -27,7 +28,7 @@ const ProcedureEntry procedures[] = {
     {"DBASEEXPORT", &DBASEEXPORT},
     {"REBUILDKEYS", &REBUILDKEYS},
     {"UPDATEACT", nullptr},
-    {"BROWSEBYDATE", nullptr},
+    {"BROWSEBYDATE", &BROWSEBYDATE},
     {"BROWSEBYNAME", nullptr},
     {"BATCHDELETE", nullptr},
     {"UPDATERESOURCE", &UPDATERESOURCE},
