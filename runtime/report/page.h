@@ -46,11 +46,14 @@ struct PageItem {
     QColor fill{};               // Box: invalid means not filled
 };
 
-// Where a band went: its number in the report description, top and height.
+// Where a band went: its number in the report description, top and height, and the
+// items it put on the page (items[firstItem] to items[firstItem + itemCount - 1]).
 struct PlacedBand {
     int band = 0;
     int y = 0;
     int height = 0;
+    int firstItem = 0;
+    int itemCount = 0;
     bool operator==(const PlacedBand&) const = default;
 };
 
@@ -65,6 +68,8 @@ struct PageModel {
     QStringList texts() const;
     // The band numbers placed on the page, in order.
     std::vector<int> bandNumbers() const;
+    // The texts one placed band printed, in drawing order.
+    QStringList bandTexts(const PlacedBand& band) const;
 };
 
 } // namespace vel::report

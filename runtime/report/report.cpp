@@ -15,6 +15,13 @@ QStringList PageModel::texts() const {
     return out;
 }
 
+QStringList PageModel::bandTexts(const PlacedBand& band) const {
+    QStringList out;
+    for (int i = band.firstItem; i < band.firstItem + band.itemCount && i < int(items.size()); ++i)
+        if (items[size_t(i)].kind == PageItem::Kind::Text) out << items[size_t(i)].text;
+    return out;
+}
+
 std::vector<int> PageModel::bandNumbers() const {
     std::vector<int> out;
     for (const PlacedBand& b : bands)
@@ -168,13 +175,13 @@ void Report::place(Laid& laid) {
         startPage();
     }
     put(laid, desc_.area.x, cursor_, page_);
-    page_.bands.push_back({laid.number, cursor_, laid.height});
     cursor_ += laid.height;
     if (laid.group >= 0) groups_[size_t(laid.group)].headerPlaced = true;
 }
 
 void Report::put(const Laid& laid, int x, int y, PageModel& page) {
     const size_t first = page.items.size();
+    page.bands.push_back({laid.number, y, laid.height, int(first), int(laid.items.size())});
     for (const PageItem& i : laid.items) {
         PageItem p = i;
         p.x += x;
@@ -198,7 +205,6 @@ void Report::startPage() {
     if (!desc_.header.items.empty()) {
         const Laid h = layout(desc_.header);
         put(h, desc_.header.at.x, desc_.header.at.y, page_);
-        page_.bands.push_back({desc_.header.number, desc_.header.at.y, h.height});
     }
     cursor_ = desc_.area.y;
     contentTop_ = cursor_;
@@ -208,7 +214,6 @@ void Report::startPage() {
         if (const BandDesc* c = band(desc_.groups[g].continued)) {
             const Laid laid = layout(*c);
             put(laid, desc_.area.x, cursor_, page_);
-            page_.bands.push_back({laid.number, cursor_, laid.height});
             cursor_ += laid.height;
         }
     }
@@ -220,7 +225,6 @@ void Report::endPage() {
     if (!desc_.footer.items.empty()) {
         const Laid f = layout(desc_.footer);
         put(f, desc_.footer.at.x, desc_.footer.at.y, page_);
-        page_.bands.push_back({desc_.footer.number, desc_.footer.at.y, f.height});
     }
     pages_.push_back(std::move(page_));
     page_ = PageModel{};

@@ -72,8 +72,9 @@ TEST(ReportBands, GroupsBreakAndPagesEndWhenTheNextBandDoesNotFit) {
         {HEADER, DAY, ITEM, ITEM, ITEM, ITEM, ITEM, ITEM, ITEM, ITEM, DAYEND, FOOTER},
         {HEADER, DAY, ITEM, ITEM, ITEM, DAYEND, FOOTER}};
     EXPECT_EQ(bandTable(pages), expected);
-    EXPECT_EQ(pages[0].bands[1], (PlacedBand{DAY, 1000, 100}));
-    EXPECT_EQ(pages[0].bands[10], (PlacedBand{DAYEND, 1900, 50}));
+    EXPECT_EQ(pages[0].bands[1], (PlacedBand{DAY, 1000, 100, 1, 1}));
+    EXPECT_EQ(pages[0].bands[10], (PlacedBand{DAYEND, 1900, 50, 10, 1}));
+    EXPECT_EQ(pages[0].bandTexts(pages[0].bands[2]), QStringList{"item 1.0"});
     EXPECT_EQ(pages[1].bands[1].y, 1000);
     // Header and footer on every page, the page number right-aligned in the footer.
     for (const PageModel& p : pages) {

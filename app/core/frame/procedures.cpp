@@ -3,6 +3,7 @@
 #include "core/frame/printcalendars.h"
 #include "masterdata/browseclient.h"
 #include "masterdata/resources.h"
+#include "reports/calendarreports.h"
 
 #include <cstring>
 
@@ -34,9 +35,12 @@ const ProcedureEntry procedures[] = {
     {"SCANGROUP", nullptr},
     {"SCANFREE", nullptr},
     {"CALENDARMAIN", nullptr},
-    // The two toolbar calendars run the day and week reports.
-    {"DAYPORT", nullptr},
-    {"WEEKPORT", nullptr},
+    // The calendar reports: CALENDARMAIN starts them by name, the toolbar's two
+    // calendars run the day and week reports.
+    {"DAYPORT", &DAYPORT},
+    {"DAYPEO", &DAYPEO},
+    {"WEEKPORT", &WEEKPORT},
+    {"FLEXPER", &FLEXPER},
 };
 
 } // namespace
