@@ -123,6 +123,14 @@ TEST_F(PreviewTest, FivePages) {
          {"", "Single Page", "Page 2 of 5", 0, 0, 2, 0, true, true, true}},
         {"Page Up", [&] { h.press(Qt::Key_PageUp); },
          {"", "Single Page", "Page 1 of 5", 0, 0, 1, 0, false, true, true}},
+        {"Alt+N", [&] { h.press((Qt::AltModifier | Qt::Key_N).toCombined()); },
+         {"", "Single Page", "Page 2 of 5", 0, 0, 2, 0, true, true, true}},
+        {"Alt+Z", [&] { h.press((Qt::AltModifier | Qt::Key_Z).toCombined()); },
+         {"ZOOM", "Single Page", "Page 2 of 5", 0, 0, 0, 2, true, true, false}},
+        {"Alt+Z", [&] { h.press((Qt::AltModifier | Qt::Key_Z).toCombined()); },
+         {"", "Single Page", "Page 2 of 5", 0, 0, 2, 0, true, true, true}},
+        {"Page Up", [&] { h.press(Qt::Key_PageUp); },
+         {"", "Single Page", "Page 1 of 5", 0, 0, 1, 0, false, true, true}},
         {"click the single page", [&] { h.click(PV_SINGLE_AREA); },
          {"ZOOM", "Single Page", "Page 1 of 5", 0, 0, 0, 1, false, true, false}},
         {"next while zoomed", [&] { h.click(PV_NEXT); },
@@ -240,4 +248,11 @@ TEST_F(PreviewTest, ThePlaceShowsThePagePainted) {
     EXPECT_GT(ink(first), ink(blank));
     EXPECT_GT(ink(second), ink(blank));
     EXPECT_NE(first, second);
+}
+
+TEST_F(PreviewTest, AltPPressesTheFirstItemOfThatLetter) {
+    openWith(3);
+    h.press((Qt::AltModifier | Qt::Key_P).toCombined());
+    h.settle();
+    EXPECT_EQ(answered, PreviewAnswer::Print);
 }
