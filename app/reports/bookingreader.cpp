@@ -158,7 +158,9 @@ const BookingReader::Booking* BookingReader::booking(int32_t number) {
         if (rc != 0 || RAC.ACTNUMBER != number) break;
         const std::string code(rt::clip(rt::view(RAC.RESOURCE)));
         switch (choice_.resources) {
-        case CalendarChoice::Resources::All: b->kept << rt::fromAnsi(code); break;
+        case CalendarChoice::Resources::All:
+            b->kept << rt::fromAnsi(code);
+            break;
         case CalendarChoice::Resources::One:
             if (rt::equal(code, choice_.resource)) b->kept << rt::fromAnsi(code);
             break;

@@ -34,18 +34,18 @@ struct BookingLine {
     rt::Date date = 0;
     rt::Time time = 0;
     rt::Time endTime = 0;
-    bool found = false;     // its ACTIVITY record exists
-    QString name, client;   // blank when the booking is missing
-    QString notes;          // only when the reader was asked for them
-    QStringList resources;  // the selected ones, in resource order
-    QString resourcesText;  // "All" and "Group": the selected ones joined by ", "; "One": blank
+    bool found = false;    // its ACTIVITY record exists
+    QString name, client;  // blank when the booking is missing
+    QString notes;         // only when the reader was asked for them
+    QStringList resources; // the selected ones, in resource order
+    QString resourcesText; // "All" and "Group": the selected ones joined by ", "; "One": blank
 };
 
 class BookingReader {
 public:
     struct Options {
-        std::string filter;    // the view's filter; empty: none (the period still limits)
-        bool notes = false;    // read ACT:Notes
+        std::string filter;       // the view's filter; empty: none (the period still limits)
+        bool notes = false;       // read ACT:Notes
         int resourcesWidth = 255; // the resources text is cut to this many characters
     };
     enum Status { More, Done, Failed };
@@ -60,7 +60,8 @@ public:
     bool filterFailed() const { return filterFailed_; }
 
     // Reads on for about `budget`, calling `line` for every selected line in order.
-    Status read(std::chrono::milliseconds budget, const std::function<void(const BookingLine&)>& line);
+    Status read(std::chrono::milliseconds budget,
+                const std::function<void(const BookingLine&)>& line);
 
     // How far through the period the reading is, 0 to 100.
     int percentDone() const;

@@ -21,10 +21,14 @@ std::unique_ptr<CalendarValues> valuesFor(const CalendarChoice& c) {
 
 report::ReportDesc descFor(CalendarKind kind, CalendarValues& v) {
     switch (kind) {
-    case CalendarKind::Day: return dayReport(v);
-    case CalendarKind::Week: return weekReport(v);
-    case CalendarKind::Period: return periodReport(v);
-    case CalendarKind::ByResource: return resourceReport(v);
+    case CalendarKind::Day:
+        return dayReport(v);
+    case CalendarKind::Week:
+        return weekReport(v);
+    case CalendarKind::Period:
+        return periodReport(v);
+    case CalendarKind::ByResource:
+        return resourceReport(v);
     }
     return dayReport(v);
 }
@@ -91,7 +95,8 @@ void CalendarBuilder::printLine(const BookingLine& l) {
     v.resources = l.resourcesText;
     v.notes = l.notes;
     report_.print(RESOURCES_BAND);
-    if (kind_ != CalendarKind::Period && choice_.notes && !blank(l.notes)) report_.print(NOTES_BAND);
+    if (kind_ != CalendarKind::Period && choice_.notes && !blank(l.notes))
+        report_.print(NOTES_BAND);
 }
 
 void CalendarBuilder::printEntries(std::chrono::milliseconds budget) {

@@ -15,10 +15,10 @@
 namespace vel::reports {
 
 enum class CalendarKind {
-    Day,         // DAYPORT
-    Week,        // WEEKPORT (the choice already runs Monday to Sunday)
-    Period,      // FLEXPER
-    ByResource,  // DAYPEO
+    Day,        // DAYPORT
+    Week,       // WEEKPORT (the choice already runs Monday to Sunday)
+    Period,     // FLEXPER
+    ByResource, // DAYPEO
 };
 
 class CalendarBuilder {

@@ -7,9 +7,12 @@ namespace vel::reports {
 
 QString CalendarChoice::title() const {
     switch (resources) {
-    case Resources::All: return QStringLiteral("All Resources");
-    case Resources::One: return rt::fromAnsi(resource);
-    case Resources::Group: return rt::fromAnsi(group);
+    case Resources::All:
+        return QStringLiteral("All Resources");
+    case Resources::One:
+        return rt::fromAnsi(resource);
+    case Resources::Group:
+        return rt::fromAnsi(group);
     }
     return {};
 }

@@ -18,7 +18,7 @@ struct CalendarChoice {
     std::string resource; // "One": the resource code (Windows-1252, no trailing blanks)
     std::string group;    // "Group": the group code
     bool notes = false;
-    rt::Date today = 0;   // "Printed on:"
+    rt::Date today = 0; // "Printed on:"
 
     // "All Resources", the resource or the group.
     QString title() const;

@@ -29,8 +29,8 @@ BandDesc footer(CalendarValues& v, Area at, const QString& label, int y, int pag
 }
 
 // A day's bar: a shaded strip under the day's name and date.
-BandDesc dayBand(CalendarValues& v, int number, int width, int height, int nameX, int dateX,
-                 int y, bool continued) {
+BandDesc dayBand(CalendarValues& v, int number, int width, int height, int nameX, int dateX, int y,
+                 bool continued) {
     BandDesc b{.number = number, .height = height, .flags = BandFlag::WithNext};
     b.items = {box(0, 30, width, height - 40, 0, Qt::black, kDayShade),
                value(nameX, y, dateX - nameX - 40, "@s9", Binding(&v.lineDayName), bold(10)),
@@ -60,14 +60,14 @@ ReportDesc dayReport(CalendarValues& v) {
         {.number = BOOKING_HEADER,
          .height = 542,
          .flags = BandFlag::WithNext,
-         .items = {line(0, 0, 6000, 0),
-                   value(0, 104, 660, "@T3", Binding(&v.time), bold(10)),
+         .items = {line(0, 0, 6000, 0), value(0, 104, 660, "@T3", Binding(&v.time), bold(10)),
                    value(667, 104, 800, "@T3", Binding(&v.endTime), bold(10)),
                    value(1479, 104, 4521, "@s50", Binding(&v.name), bold(10)),
                    value(1479, 292, 4521, "@s30", Binding(&v.client), bold(10))}},
         {.number = RESOURCES_BAND,
          .height = 230,
-         .items = {text(344, 10, "RESOURCES:", bold(10)), textIn(1479, 10, 3917, 1333, &v.resources)}},
+         .items = {text(344, 10, "RESOURCES:", bold(10)),
+                   textIn(1479, 10, 3917, 1333, &v.resources)}},
         {.number = NOTES_BAND,
          .height = 230,
          .items = {text(740, 21, "NOTES:", bold(10)), textIn(1479, 21, 3938, 6000, &v.notes)}},

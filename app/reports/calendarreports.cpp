@@ -25,10 +25,14 @@ using reports::CalendarKind;
 
 const char* procedureName(CalendarKind kind) {
     switch (kind) {
-    case CalendarKind::Day: return "DAYPORT";
-    case CalendarKind::Week: return "WEEKPORT";
-    case CalendarKind::Period: return "FLEXPER";
-    case CalendarKind::ByResource: return "DAYPEO";
+    case CalendarKind::Day:
+        return "DAYPORT";
+    case CalendarKind::Week:
+        return "WEEKPORT";
+    case CalendarKind::Period:
+        return "FLEXPER";
+    case CalendarKind::ByResource:
+        return "DAYPEO";
     }
     return "";
 }
@@ -67,10 +71,9 @@ QCoro::Task<> runCalendar(CalendarKind kind, CalendarChoice choice) {
     CalendarBuilder builder(kind, std::move(choice));
     Window w(report::progressWindow(name + QStringLiteral("$PROGRESSWINDOW"),
                                     QStringLiteral("~CALREPORTS")));
-    report::showProgress(w, 0,
-                         direct ? QStringLiteral("0.0% Completed") : QStringLiteral("0% Completed"),
-                         direct ? QStringLiteral("Printing Report")
-                                : QStringLiteral("Generating Report"));
+    report::showProgress(
+        w, 0, direct ? QStringLiteral("0.0% Completed") : QStringLiteral("0% Completed"),
+        direct ? QStringLiteral("Printing Report") : QStringLiteral("Generating Report"));
     bool opened = false;
     int shown = 0;
     int32_t response = RESPONSE_CANCELLED;

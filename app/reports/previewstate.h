@@ -53,13 +53,13 @@ public:
     bool nextEnabled() const;
     bool facingEnabled() const;
 
-    QString zoomText() const;       // "&Zoom In!" / "&Zoom Out!"
+    QString zoomText() const; // "&Zoom In!" / "&Zoom Out!"
     QString zoomStatus() const;
-    QString facingText() const;     // "&Facing Pages!" / "&Single Pages!"
+    QString facingText() const; // "&Facing Pages!" / "&Single Pages!"
     QString facingStatus() const;
-    QString zone2() const;          // "ZOOM" or blank
-    QString zone3() const;          // "Single Page" / "Facing Pages"
-    QString zone4() const;          // "Page 2 of 5", "Pages 2 and 3 of 5"
+    QString zone2() const; // "ZOOM" or blank
+    QString zone3() const; // "Single Page" / "Facing Pages"
+    QString zone4() const; // "Page 2 of 5", "Pages 2 and 3 of 5"
 
 private:
     void makeOdd();

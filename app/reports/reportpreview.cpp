@@ -17,20 +17,26 @@ namespace reports {
 namespace {
 
 ControlDesc item(int number, const QString& text, const QString& status, int key = 0) {
-    return {.number = number, .kind = ControlKind::Item, .text = text, .status = status,
-            .key = key};
+    return {
+        .number = number, .kind = ControlKind::Item, .text = text, .status = status, .key = key};
 }
 
 // A page's place: a frame, the page's picture and the area that takes its clicks.
 void pagePlace(std::vector<ControlDesc>& c, int first, int x) {
     const Rect at{x, 2, 136, 176};
     // The frame is drawn around the page in the page's picture, where the page really is.
-    c.push_back({.number = first, .kind = ControlKind::Box, .at = at,
-                 .flags = ControlFlag::Hidden, .fg = Qt::transparent});
-    c.push_back({.number = first + 1, .kind = ControlKind::Image, .at = at,
-                 .flags = ControlFlag::Hidden});
-    c.push_back({.number = first + 2, .kind = ControlKind::Region, .at = at,
-                 .flags = ControlFlag::Hidden, .tip = QStringLiteral("Zoom in on this page")});
+    c.push_back({.number = first,
+                 .kind = ControlKind::Box,
+                 .at = at,
+                 .flags = ControlFlag::Hidden,
+                 .fg = Qt::transparent});
+    c.push_back(
+        {.number = first + 1, .kind = ControlKind::Image, .at = at, .flags = ControlFlag::Hidden});
+    c.push_back({.number = first + 2,
+                 .kind = ControlKind::Region,
+                 .at = at,
+                 .flags = ControlFlag::Hidden,
+                 .tip = QStringLiteral("Zoom in on this page")});
 }
 
 // Which page an image control shows, kept on its widget for tests to read.
@@ -65,7 +71,8 @@ WindowDesc previewWindow() {
     pagePlace(d.controls, PV_LEFT_FRAME, 9);
     pagePlace(d.controls, PV_RIGHT_FRAME, 155);
     pagePlace(d.controls, PV_SINGLE_FRAME, 84);
-    d.controls.push_back({.number = PV_ZOOM_IMAGE, .kind = ControlKind::Image,
+    d.controls.push_back({.number = PV_ZOOM_IMAGE,
+                          .kind = ControlKind::Image,
                           .at = {0, 0, 300, 180},
                           .flags = ControlFlag::Hidden | ControlFlag::VScroll});
     return d;
@@ -79,16 +86,29 @@ WindowDesc jumpWindow() {
     d.help = QStringLiteral("~PRINTPREVIEW");
     d.flags = WindowFlag::Centered;
     d.controls = {
-        {.number = JUMP_PROMPT, .kind = ControlKind::Prompt, .at = {4, 4},
+        {.number = JUMP_PROMPT,
+         .kind = ControlKind::Prompt,
+         .at = {4, 4},
          .text = QStringLiteral("Page:")},
-        {.number = JUMP_PAGE, .kind = ControlKind::Spin, .at = {28, 3, 40, 12},
-         .picture = QStringLiteral("@n5"), .status = QStringLiteral("Select a page of the report"),
-         .low = 1, .high = 1, .step = 1},
-        {.number = JUMP_OK, .kind = ControlKind::Button, .at = {74, 4, 32, 10},
-         .text = QStringLiteral("OK"), .flags = ControlFlag::Default,
+        {.number = JUMP_PAGE,
+         .kind = ControlKind::Spin,
+         .at = {28, 3, 40, 12},
+         .picture = QStringLiteral("@n5"),
+         .status = QStringLiteral("Select a page of the report"),
+         .low = 1,
+         .high = 1,
+         .step = 1},
+        {.number = JUMP_OK,
+         .kind = ControlKind::Button,
+         .at = {74, 4, 32, 10},
+         .text = QStringLiteral("OK"),
+         .flags = ControlFlag::Default,
          .status = QStringLiteral("Jump to the selected page")},
-        {.number = JUMP_CANCEL, .kind = ControlKind::Button, .at = {111, 4, 32, 10},
-         .text = QStringLiteral("Cancel"), .flags = ControlFlag::Cancel,
+        {.number = JUMP_CANCEL,
+         .kind = ControlKind::Button,
+         .at = {111, 4, 32, 10},
+         .text = QStringLiteral("Cancel"),
+         .flags = ControlFlag::Cancel,
          .status = QStringLiteral("Cancel this selection")},
     };
     return d;
@@ -229,19 +249,34 @@ QCoro::Task<PreviewAnswer> REPORTPREVIEW(const std::vector<report::PageModel>& p
             ResponseCode = RESPONSE_COMPLETED;
             w.close();
             continue;
-        case PV_ZOOM: state.zoom(); break;
-        case PV_PREVIOUS: state.previous(); break;
-        case PV_NEXT: state.next(); break;
-        case PV_FACING: state.facing(); break;
-        case PV_LEFT_AREA: state.clickLeft(); break;
-        case PV_RIGHT_AREA: state.clickRight(); break;
-        case PV_SINGLE_AREA: state.clickSingle(); break;
+        case PV_ZOOM:
+            state.zoom();
+            break;
+        case PV_PREVIOUS:
+            state.previous();
+            break;
+        case PV_NEXT:
+            state.next();
+            break;
+        case PV_FACING:
+            state.facing();
+            break;
+        case PV_LEFT_AREA:
+            state.clickLeft();
+            break;
+        case PV_RIGHT_AREA:
+            state.clickRight();
+            break;
+        case PV_SINGLE_AREA:
+            state.clickSingle();
+            break;
         case PV_JUMP: {
             const int page = co_await askPage(state.pages(), state.jumpStart());
             if (page) state.jump(page);
             break;
         }
-        default: continue;
+        default:
+            continue;
         }
         draw(w, state, pages);
     }

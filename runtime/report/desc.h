@@ -61,9 +61,9 @@ enum : unsigned {
 }
 
 struct BandDesc {
-    int number = 0;   // how the program names it; unique in the report, 0 for none
-    Area at{};        // page header and footer only: where they go on every page
-    int height = 0;   // the band's height when no text box makes it taller
+    int number = 0; // how the program names it; unique in the report, 0 for none
+    Area at{};      // page header and footer only: where they go on every page
+    int height = 0; // the band's height when no text box makes it taller
     unsigned flags = 0;
     std::vector<ItemDesc> items{};
 };
@@ -82,9 +82,9 @@ struct ReportDesc {
     QString name{};
     int paperWidth = kLetterWidth;
     int paperHeight = kLetterHeight;
-    Area area{};                    // where detail, group header and footer bands go
-    BandDesc header{};              // page header (number 0 and no items: none)
-    BandDesc footer{};              // page footer
+    Area area{};                     // where detail, group header and footer bands go
+    BandDesc header{};               // page header (number 0 and no items: none)
+    BandDesc footer{};               // page footer
     std::vector<GroupDesc> groups{}; // outermost first; every detail band is inside all
     std::vector<BandDesc> bands{};   // detail and group bands
 };
@@ -96,8 +96,7 @@ ItemDesc value(int x, int y, int w, const QString& picture, Binding use, Font fo
 ItemDesc textBox(int x, int y, int w, int h, Binding use, Font font);
 ItemDesc line(int x, int y, int w, int h, int pen = 10, QColor color = Qt::black);
 ItemDesc box(int x, int y, int w, int h, int pen, QColor color, QColor fill = {});
-ItemDesc pageNumber(int x, int y, int w, const QString& picture, Font font,
-                    Align a = Align::Right);
+ItemDesc pageNumber(int x, int y, int w, const QString& picture, Font font, Align a = Align::Right);
 
 // Arial of that size.
 Font arial(double points, bool bold = false);

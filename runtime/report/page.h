@@ -40,10 +40,10 @@ struct PageItem {
     int x = 0, y = 0, w = 0, h = 0;
     QString text;
     Font font;
-    Align align = Align::Left;   // within w
-    int pen = 10;                // line and frame width
-    QColor color = Qt::black;    // text, line or frame
-    QColor fill{};               // Box: invalid means not filled
+    Align align = Align::Left; // within w
+    int pen = 10;              // line and frame width
+    QColor color = Qt::black;  // text, line or frame
+    QColor fill{};             // Box: invalid means not filled
 };
 
 // Where a band went: its number in the report description, top and height, and the

@@ -21,12 +21,19 @@ WindowDesc progressWindow(const QString& name, const QString& help) {
     d.flags = WindowFlag::Centered;
     d.controls = {
         {.number = PROGRESS_BAR, .kind = ControlKind::Progress, .at = {15, 15, 111, 12}},
-        {.number = PROGRESS_ABOVE, .kind = ControlKind::String, .at = {0, 3, 141, 10},
+        {.number = PROGRESS_ABOVE,
+         .kind = ControlKind::String,
+         .at = {0, 3, 141, 10},
          .flags = ControlFlag::Center},
-        {.number = PROGRESS_BELOW, .kind = ControlKind::String, .at = {0, 30, 141, 10},
+        {.number = PROGRESS_BELOW,
+         .kind = ControlKind::String,
+         .at = {0, 30, 141, 10},
          .flags = ControlFlag::Center},
-        {.number = PROGRESS_CANCEL, .kind = ControlKind::Button, .at = {45, 42, 50, 15},
-         .text = QStringLiteral("Cancel"), .flags = ControlFlag::Cancel},
+        {.number = PROGRESS_CANCEL,
+         .kind = ControlKind::Button,
+         .at = {45, 42, 50, 15},
+         .text = QStringLiteral("Cancel"),
+         .flags = ControlFlag::Cancel},
     };
     return d;
 }
@@ -55,9 +62,9 @@ std::optional<PrintTarget> usableTarget(QString* why) {
 
 // A PDF file the user names instead. Null: the user chose not to print.
 QCoro::Task<std::optional<PrintTarget>> askForPdf(QString why) {
-    const int b = co_await Message(
-        why + QStringLiteral(" Save the report as a PDF file instead?"), kTitle,
-        MessageIcon::Question, Button::Yes | Button::No, Button::Yes);
+    const int b =
+        co_await Message(why + QStringLiteral(" Save the report as a PDF file instead?"), kTitle,
+                         MessageIcon::Question, Button::Yes | Button::No, Button::Yes);
     if (b != Button::Yes) co_return std::nullopt;
     QString path = co_await chooseFile(QStringLiteral("Save the Report as PDF"),
                                        QStringLiteral("PDF files (*.pdf)"), {}, FileChoice::Save);

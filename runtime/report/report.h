@@ -46,7 +46,7 @@ public:
     struct Laid {
         int number = 0;
         int height = 0;
-        int group = -1;    // the group whose header this is, -1 none
+        int group = -1; // the group whose header this is, -1 none
         std::vector<PageItem> items;
         std::vector<std::pair<size_t, QString>> pageNumbers; // item index, picture
     };

@@ -61,10 +61,13 @@ TEST_F(ReportTest, ResourceChoiceSelectsBookingsAndTheirResourcesText) {
     };
     const std::vector<Case> cases{
         // "One": only bookings that use it, their resources line blank.
-        {"One", "ROOM1",
-         {{BOOKING_HEADER, "09:00AM|10:30AM|Board Meeting|Acme Ltd"}, {RESOURCES_BAND, "RESOURCES:"}}},
+        {"One",
+         "ROOM1",
+         {{BOOKING_HEADER, "09:00AM|10:30AM|Board Meeting|Acme Ltd"},
+          {RESOURCES_BAND, "RESOURCES:"}}},
         // "Group": only the group's resources, the others left out of the line.
-        {"Group", "MEETING",
+        {"Group",
+         "MEETING",
          {{BOOKING_HEADER, "09:00AM|10:30AM|Board Meeting|Acme Ltd"},
           {RESOURCES_BAND, "RESOURCES:|ROOM1"},
           {BOOKING_HEADER, "02:00PM|03:00PM|Client Visit|Baker & Co"},
@@ -72,7 +75,8 @@ TEST_F(ReportTest, ResourceChoiceSelectsBookingsAndTheirResourcesText) {
           {BOOKING_HEADER, "04:00PM|05:00PM|Client Visit|Baker & Co"},
           {RESOURCES_BAND, "RESOURCES:|ROOM2"}}},
         // Group codes are found ignoring letter case, as their key does.
-        {"Group", "people",
+        {"Group",
+         "people",
          {{BOOKING_HEADER, "09:00AM|10:30AM|Board Meeting|Acme Ltd"},
           {RESOURCES_BAND, "RESOURCES:|ANN"},
           {BOOKING_HEADER, "12:00PM|01:00PM|Team Lunch|No Client"},
@@ -106,7 +110,8 @@ TEST_F(ReportTest, WeekCalendarRunsMondayToSundayWithADayHeaderPerDay) {
     ASSERT_EQ(p.pages.size(), 1u);
     std::vector<BandRow> days;
     for (const BandRow& r : rows(p.pages[0]))
-        if (r.band == DAY_HEADER || r.band == PAGE_HEADER || r.band == PAGE_FOOTER) days.push_back(r);
+        if (r.band == DAY_HEADER || r.band == PAGE_HEADER || r.band == PAGE_FOOTER)
+            days.push_back(r);
     const std::vector<BandRow> expected{
         {PAGE_HEADER, "Calendar For|All Resources|For the Week of:|Mar  2,2026|to|Mar  8,2026"},
         {DAY_HEADER, "Monday|Mar  2,2026"},
@@ -122,7 +127,8 @@ TEST_F(ReportTest, WeekCalendarRunsMondayToSundayWithADayHeaderPerDay) {
     EXPECT_NE(std::find(all.begin(), all.end(),
                         BandRow{NOTES_BAND, "NOTES:|Projector in ROOM1.|Lunch is not included."}),
               all.end());
-    EXPECT_NE(std::find(all.begin(), all.end(), BandRow{BOOKING_HEADER, "10:00AM|11:00AM"}), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), BandRow{BOOKING_HEADER, "10:00AM|11:00AM"}),
+              all.end());
     EXPECT_EQ(p.lines, 8);
 }
 
@@ -207,7 +213,7 @@ TEST_F(ReportTest, AnEmptyDayStillHasItsHeadersAndFooter) {
     ASSERT_EQ(p.pages.size(), 1u);
     EXPECT_EQ(rows(p.pages[0]),
               (std::vector<BandRow>{{PAGE_HEADER, "Calendar For|All Resources|Friday|Mar  6,2026"},
-                                {PAGE_FOOTER, kPrintedOn}}));
+                                    {PAGE_FOOTER, kPrintedOn}}));
 }
 
 TEST_F(ReportTest, LongDaysBreakIntoPagesThatSayWhereTheyGoOn) {

@@ -77,9 +77,10 @@ TEST_F(ReportTest, EveryCalendarPrintsPagesWithInkOnThem) {
         const char* name;
         rt::Date end;
     };
-    for (const Case& c : {Case{CalendarKind::Day, "day", 0}, Case{CalendarKind::Week, "week", kMonday + 6},
-                          Case{CalendarKind::Period, "period", kMonday + 7},
-                          Case{CalendarKind::ByResource, "peo", 0}}) {
+    for (const Case& c :
+         {Case{CalendarKind::Day, "day", 0}, Case{CalendarKind::Week, "week", kMonday + 6},
+          Case{CalendarKind::Period, "period", kMonday + 7},
+          Case{CalendarKind::ByResource, "peo", 0}}) {
         choose(kMonday, c.end, "All", "", true);
         const CalendarPages p = pagesOf(c.kind);
         const QString pdf = dir.filePath(QString("%1.pdf").arg(c.name));

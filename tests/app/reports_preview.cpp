@@ -46,8 +46,8 @@ struct Shown {
 
 void PrintTo(const Shown& s, std::ostream* os) {
     *os << "{\"" << s.zone2.toStdString() << "\", \"" << s.zone3.toStdString() << "\", \""
-        << s.zone4.toStdString() << "\", " << s.left << ", " << s.right << ", " << s.single
-        << ", " << s.zoomed << ", " << s.previous << ", " << s.next << ", " << s.facing << "}";
+        << s.zone4.toStdString() << "\", " << s.left << ", " << s.right << ", " << s.single << ", "
+        << s.zoomed << ", " << s.previous << ", " << s.next << ", " << s.facing << "}";
 }
 
 struct Step {
@@ -74,10 +74,11 @@ protected:
     Shown shown() {
         Window& w = *h.window("Print Preview");
         auto page = [&](int image) { return h.visible(image) ? previewPageShown(w, image) : 0; };
-        return {h.status(2),          h.status(3),          h.status(4),
-                page(PV_LEFT_IMAGE),  page(PV_RIGHT_IMAGE), page(PV_SINGLE_IMAGE),
-                page(PV_ZOOM_IMAGE),  h.enabled(PV_PREVIOUS), h.enabled(PV_NEXT),
-                h.enabled(PV_FACING)};
+        return {h.status(2),          h.status(3),
+                h.status(4),          page(PV_LEFT_IMAGE),
+                page(PV_RIGHT_IMAGE), page(PV_SINGLE_IMAGE),
+                page(PV_ZOOM_IMAGE),  h.enabled(PV_PREVIOUS),
+                h.enabled(PV_NEXT),   h.enabled(PV_FACING)};
     }
     void jumpTo(const QString& page) {
         h.click(PV_JUMP);
@@ -100,42 +101,62 @@ TEST_F(PreviewTest, FivePages) {
     EXPECT_EQ(h.text(PV_FACING), "Facing Pages!");
     const std::vector<Step> steps{
         {"open", [] {}, {"", "Single Page", "Page 1 of 5", 0, 0, 1, 0, false, true, true}},
-        {"next", [&] { h.click(PV_NEXT); }, {"", "Single Page", "Page 2 of 5", 0, 0, 2, 0, true, true, true}},
-        {"facing from page 2", [&] { h.click(PV_FACING); },
+        {"next",
+         [&] { h.click(PV_NEXT); },
+         {"", "Single Page", "Page 2 of 5", 0, 0, 2, 0, true, true, true}},
+        {"facing from page 2",
+         [&] { h.click(PV_FACING); },
          {"", "Facing Pages", "Pages 2 and 3 of 5", 2, 3, 0, 0, true, true, true}},
-        {"previous pair", [&] { h.click(PV_PREVIOUS); },
+        {"previous pair",
+         [&] { h.click(PV_PREVIOUS); },
          {"", "Facing Pages", "Page 1 of 5", 0, 1, 0, 0, false, true, true}},
-        {"next pair", [&] { h.click(PV_NEXT); },
+        {"next pair",
+         [&] { h.click(PV_NEXT); },
          {"", "Facing Pages", "Pages 2 and 3 of 5", 2, 3, 0, 0, true, true, true}},
-        {"Page Down", [&] { h.press(Qt::Key_PageDown); },
+        {"Page Down",
+         [&] { h.press(Qt::Key_PageDown); },
          {"", "Facing Pages", "Pages 4 and 5 of 5", 4, 5, 0, 0, true, false, true}},
-        {"zoom in", [&] { h.click(PV_ZOOM); },
+        {"zoom in",
+         [&] { h.click(PV_ZOOM); },
          {"ZOOM", "Single Page", "Page 5 of 5", 0, 0, 0, 5, true, false, false}},
-        {"zoom out", [&] { h.click(PV_ZOOM); },
+        {"zoom out",
+         [&] { h.click(PV_ZOOM); },
          {"", "Facing Pages", "Pages 4 and 5 of 5", 4, 5, 0, 0, true, false, true}},
-        {"click the left page", [&] { h.click(PV_LEFT_AREA); },
+        {"click the left page",
+         [&] { h.click(PV_LEFT_AREA); },
          {"ZOOM", "Single Page", "Page 4 of 5", 0, 0, 0, 4, true, true, false}},
-        {"zoom out to the same pair", [&] { h.click(PV_ZOOM); },
+        {"zoom out to the same pair",
+         [&] { h.click(PV_ZOOM); },
          {"", "Facing Pages", "Pages 4 and 5 of 5", 4, 5, 0, 0, true, false, true}},
-        {"single pages", [&] { h.click(PV_FACING); },
+        {"single pages",
+         [&] { h.click(PV_FACING); },
          {"", "Single Page", "Page 5 of 5", 0, 0, 5, 0, true, false, true}},
-        {"jump to 2", [&] { jumpTo("2"); },
+        {"jump to 2",
+         [&] { jumpTo("2"); },
          {"", "Single Page", "Page 2 of 5", 0, 0, 2, 0, true, true, true}},
-        {"Page Up", [&] { h.press(Qt::Key_PageUp); },
+        {"Page Up",
+         [&] { h.press(Qt::Key_PageUp); },
          {"", "Single Page", "Page 1 of 5", 0, 0, 1, 0, false, true, true}},
-        {"Alt+N", [&] { h.press((Qt::AltModifier | Qt::Key_N).toCombined()); },
+        {"Alt+N",
+         [&] { h.press((Qt::AltModifier | Qt::Key_N).toCombined()); },
          {"", "Single Page", "Page 2 of 5", 0, 0, 2, 0, true, true, true}},
-        {"Alt+Z", [&] { h.press((Qt::AltModifier | Qt::Key_Z).toCombined()); },
+        {"Alt+Z",
+         [&] { h.press((Qt::AltModifier | Qt::Key_Z).toCombined()); },
          {"ZOOM", "Single Page", "Page 2 of 5", 0, 0, 0, 2, true, true, false}},
-        {"Alt+Z", [&] { h.press((Qt::AltModifier | Qt::Key_Z).toCombined()); },
+        {"Alt+Z",
+         [&] { h.press((Qt::AltModifier | Qt::Key_Z).toCombined()); },
          {"", "Single Page", "Page 2 of 5", 0, 0, 2, 0, true, true, true}},
-        {"Page Up", [&] { h.press(Qt::Key_PageUp); },
+        {"Page Up",
+         [&] { h.press(Qt::Key_PageUp); },
          {"", "Single Page", "Page 1 of 5", 0, 0, 1, 0, false, true, true}},
-        {"click the single page", [&] { h.click(PV_SINGLE_AREA); },
+        {"click the single page",
+         [&] { h.click(PV_SINGLE_AREA); },
          {"ZOOM", "Single Page", "Page 1 of 5", 0, 0, 0, 1, false, true, false}},
-        {"next while zoomed", [&] { h.click(PV_NEXT); },
+        {"next while zoomed",
+         [&] { h.click(PV_NEXT); },
          {"ZOOM", "Single Page", "Page 2 of 5", 0, 0, 0, 2, true, true, false}},
-        {"zoom out to the single page", [&] { h.click(PV_ZOOM); },
+        {"zoom out to the single page",
+         [&] { h.click(PV_ZOOM); },
          {"", "Single Page", "Page 2 of 5", 0, 0, 2, 0, true, true, true}},
     };
     run(steps);
@@ -169,24 +190,31 @@ TEST_F(PreviewTest, FivePages) {
 TEST_F(PreviewTest, FourPagesNeverShowAPageAfterTheLast) {
     openWith(4);
     const std::vector<Step> steps{
-        {"facing", [&] { h.click(PV_FACING); },
+        {"facing",
+         [&] { h.click(PV_FACING); },
          {"", "Facing Pages", "Page 1 of 4", 0, 1, 0, 0, false, true, true}},
-        {"next pair", [&] { h.click(PV_NEXT); },
+        {"next pair",
+         [&] { h.click(PV_NEXT); },
          {"", "Facing Pages", "Pages 2 and 3 of 4", 2, 3, 0, 0, true, true, true}},
-        {"last pair: page 4 alone on the left", [&] { h.click(PV_NEXT); },
+        {"last pair: page 4 alone on the left",
+         [&] { h.click(PV_NEXT); },
          {"", "Facing Pages", "Page 4 of 4", 4, 0, 0, 0, true, false, true}},
-        {"zoom in shows page 4, not 5", [&] { h.click(PV_ZOOM); },
+        {"zoom in shows page 4, not 5",
+         [&] { h.click(PV_ZOOM); },
          {"ZOOM", "Single Page", "Page 4 of 4", 0, 0, 0, 4, true, false, false}},
-        {"zoom out", [&] { h.click(PV_ZOOM); },
+        {"zoom out",
+         [&] { h.click(PV_ZOOM); },
          {"", "Facing Pages", "Page 4 of 4", 4, 0, 0, 0, true, false, true}},
-        {"jump starts at page 4 and goes to 1", [&] {
+        {"jump starts at page 4 and goes to 1",
+         [&] {
              h.click(PV_JUMP);
              EXPECT_EQ(h.text(JUMP_PAGE), "4");
              h.type(JUMP_PAGE, "1");
              h.click(JUMP_OK);
          },
          {"", "Facing Pages", "Page 1 of 4", 0, 1, 0, 0, false, true, true}},
-        {"single pages from the last pair", [&] {
+        {"single pages from the last pair",
+         [&] {
              h.click(PV_NEXT);
              h.click(PV_NEXT);
              h.click(PV_FACING);
@@ -204,9 +232,11 @@ TEST_F(PreviewTest, FourPagesNeverShowAPageAfterTheLast) {
 TEST_F(PreviewTest, OnePageHasNoFacingPagesAndEscapeCancels) {
     openWith(1);
     run({{"open", [] {}, {"", "Single Page", "Page 1 of 1", 0, 0, 1, 0, false, false, false}},
-         {"zoom in", [&] { h.click(PV_ZOOM); },
+         {"zoom in",
+          [&] { h.click(PV_ZOOM); },
           {"ZOOM", "Single Page", "Page 1 of 1", 0, 0, 0, 1, false, false, false}},
-         {"zoom out: still no facing pages", [&] { h.click(PV_ZOOM); },
+         {"zoom out: still no facing pages",
+          [&] { h.click(PV_ZOOM); },
           {"", "Single Page", "Page 1 of 1", 0, 0, 1, 0, false, false, false}}});
     h.press(Qt::Key_Escape);
     EXPECT_EQ(h.window("Print Preview"), nullptr);

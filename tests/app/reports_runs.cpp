@@ -88,10 +88,10 @@ TEST_F(ReportRunTest, DayCalendarPreviewsThenPrintsItsPagesToThePdfFile) {
     EXPECT_TRUE(h.messages.empty());
     EXPECT_TRUE(inOrder(pdfLines(pdf),
                         {"Calendar For", "All Resources", "Monday", "Mar 2,2026",
-                         "09:00AM 10:30AM Board Meeting", "Acme Ltd",
-                         "RESOURCES: ANN, PROJ, ROOM1", "NOTES: Bring the quarterly figures.",
-                         "12:00PM 01:00PM Team Lunch", "02:00PM 03:00PM Client Visit",
-                         "04:00PM 05:00PM Client Visit", "Printed on: Feb 27,2026 1"}));
+                         "09:00AM 10:30AM Board Meeting", "Acme Ltd", "RESOURCES: ANN, PROJ, ROOM1",
+                         "NOTES: Bring the quarterly figures.", "12:00PM 01:00PM Team Lunch",
+                         "02:00PM 03:00PM Client Visit", "04:00PM 05:00PM Client Visit",
+                         "Printed on: Feb 27,2026 1"}));
     // Every file the run opened is released again.
     EXPECT_EQ(UseCount.ACTIVITY, before.ACTIVITY);
     EXPECT_EQ(UseCount.DATES, before.DATES);
@@ -115,8 +115,8 @@ TEST_F(ReportRunTest, WeekAndPeriodCalendarsPrintTheirDaysInOrder) {
     EXPECT_TRUE(inOrder(pdfLines(pdf),
                         {"Calendar For PEOPLE", "For the Week of: Mar 2,2026 to Mar 8,2026",
                          "Monday Mar 2,2026", "Board Meeting", "RESOURCES: ANN", "Team Lunch",
-                         "RESOURCES: ANN, BOB", "Client Visit", "RESOURCES: CAROL",
-                         "Client Visit", "Wednesday Mar 4,2026", "Team Lunch", "Sunday Mar 8,2026",
+                         "RESOURCES: ANN, BOB", "Client Visit", "RESOURCES: CAROL", "Client Visit",
+                         "Wednesday Mar 4,2026", "Team Lunch", "Sunday Mar 8,2026",
                          "Sunday Cleanup", "RESOURCES: BOB", "Printed On: Feb 27,2026 1"}));
     EXPECT_FALSE(pdfLines(pdf).join('\n').contains("Training")); // no one of PEOPLE on it
 
@@ -128,9 +128,9 @@ TEST_F(ReportRunTest, WeekAndPeriodCalendarsPrintTheirDaysInOrder) {
     h.target(nullptr);
     ASSERT_TRUE(waitForEnd());
     const QStringList lines = pdfLines(pdf);
-    EXPECT_TRUE(inOrder(lines, {"Calendar For ANN", "For the Period: Mar 3,2026 to Mar 9,2026",
-                                "Wednesday Mar 4,2026", "Team Lunch", "Monday Mar 9,2026",
-                                "Next Week"}));
+    EXPECT_TRUE(
+        inOrder(lines, {"Calendar For ANN", "For the Period: Mar 3,2026 to Mar 9,2026",
+                        "Wednesday Mar 4,2026", "Team Lunch", "Monday Mar 9,2026", "Next Week"}));
     EXPECT_FALSE(lines.join('\n').contains("NOTES:"));
 }
 
@@ -161,7 +161,8 @@ TEST_F(ReportRunTest, AnEmptyCalendarIsShownButNeverSentToThePrinter) {
     ASSERT_TRUE(waitForEnd());
     ASSERT_EQ(h.messages.size(), 1u);
     EXPECT_EQ(h.messages[0].title, "Nothing to Print");
-    EXPECT_EQ(h.messages[0].text, "There are no bookings for this day, so there is nothing to print.");
+    EXPECT_EQ(h.messages[0].text,
+              "There are no bookings for this day, so there is nothing to print.");
     EXPECT_FALSE(QFile::exists(pdf));
 
     h.open(DAYPEO);
@@ -312,7 +313,8 @@ TEST_F(ReportRunTest, AReadErrorIsReportedWithTheFileThatFailed) {
     ASSERT_TRUE(waitForEnd());
     ASSERT_EQ(h.messages.size(), 1u);
     EXPECT_EQ(h.messages[0].title, "Record Retrieval Error");
-    EXPECT_TRUE(h.messages[0].text.contains("from the RESACT file")) << h.messages[0].text.toStdString();
+    EXPECT_TRUE(h.messages[0].text.contains("from the RESACT file"))
+        << h.messages[0].text.toStdString();
     EXPECT_EQ(preview(), nullptr);
     rt::Open(RESACT);
 }
@@ -329,9 +331,9 @@ TEST_F(ReportRunTest, TheToolbarCalendarsPrintTodayAndThisWeekForEveryone) {
     h.click(PV_PRINT);
     h.target(nullptr);
     ASSERT_TRUE(waitForEnd());
-    EXPECT_TRUE(inOrder(pdfLines(pdf), {"Calendar For All Resources", "Tuesday Mar 3,2026",
-                                        "Training", "NOTES: Projector in ROOM1.",
-                                        "Printed on: Mar 3,2026 1"}));
+    EXPECT_TRUE(
+        inOrder(pdfLines(pdf), {"Calendar For All Resources", "Tuesday Mar 3,2026", "Training",
+                                "NOTES: Projector in ROOM1.", "Printed on: Mar 3,2026 1"}));
     h.open(PrintWeekCalendar);
     ASSERT_TRUE(waitForPreview());
     h.target(preview());

@@ -1,8 +1,8 @@
 // Printing bands into page models: where bands go, when pages break, what groups,
 // text boxes and page numbers print. Pages are read as tables, never painted.
+#include "qstring_print.h"
 #include "runtime/report/measure.h"
 #include "runtime/report/report.h"
-#include "qstring_print.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +24,28 @@ ReportDesc sample(Values& v, unsigned dayFlags = BandFlag::WithNext) {
     ReportDesc d;
     d.name = "SAMPLE$REPORT";
     d.area = {500, 1000, 7000, 1000};
-    d.header = {.number = HEADER, .at = {500, 300, 7000, 500},
+    d.header = {.number = HEADER,
+                .at = {500, 300, 7000, 500},
                 .items = {text(0, 0, "Sample Report", arial(14, true))}};
-    d.footer = {.number = FOOTER, .at = {500, 2100, 7000, 300},
-                .items = {text(0, 0, "Page", arial(8)),
-                          pageNumber(6000, 0, 500, "@N3", arial(8))}};
+    d.footer = {.number = FOOTER,
+                .at = {500, 2100, 7000, 300},
+                .items = {text(0, 0, "Page", arial(8)), pageNumber(6000, 0, 500, "@N3", arial(8))}};
     d.groups = {{.by = Binding(&v.day), .header = DAY, .footer = DAYEND, .continued = DAYCONT}};
     d.bands = {
-        {.number = DAY, .height = 100, .flags = dayFlags,
+        {.number = DAY,
+         .height = 100,
+         .flags = dayFlags,
          .items = {value(0, 0, 2000, "@n4", Binding(&v.day), arial(10, true))}},
-        {.number = DAYCONT, .height = 100,
+        {.number = DAYCONT,
+         .height = 100,
          .items = {value(0, 0, 2000, "@n4", Binding(&v.day), arial(10, true)),
                    text(2000, 0, "(continued)", arial(10))}},
         {.number = DAYEND, .height = 50, .items = {line(0, 25, 7000, 0)}},
-        {.number = ITEM, .height = 100,
+        {.number = ITEM,
+         .height = 100,
          .items = {value(100, 0, 3000, "@s30", Binding(&v.name), arial(10))}},
-        {.number = NOTE, .height = 50,
+        {.number = NOTE,
+         .height = 50,
          .items = {textBox(100, 0, 1500, 700, Binding(&v.note), arial(10))}},
     };
     return d;
@@ -129,10 +135,10 @@ TEST(ReportBands, TextBoxesGrowTheirBandUpToTheirHeight) {
     };
     const QString word = "calendar ";
     const std::vector<Case> cases{
-        {"", 0},                          // no lines: the band's own height
-        {"short note", 1},                // one line
-        {"one\ntwo\r\nthree", 3},         // line breaks kept
-        {word.repeated(200), 700 / lh},   // cut at the box's height
+        {"", 0},                        // no lines: the band's own height
+        {"short note", 1},              // one line
+        {"one\ntwo\r\nthree", 3},       // line breaks kept
+        {word.repeated(200), 700 / lh}, // cut at the box's height
     };
     for (const Case& c : cases) {
         v.note = c.note;

@@ -1,12 +1,12 @@
 // Painting and printing page models: the same routine draws on an image and into a PDF
 // file; printing shows its progress, stops at Cancel and reports printers it cannot use.
+#include "qstring_print.h"
 #include "runtime/report/paint.h"
 #include "runtime/report/print.h"
 #include "runtime/report/progress.h"
 #include "runtime/report/report.h"
 #include "runtime/testing/window_test.h"
 #include "runtime/window/printer_setup.h"
-#include "qstring_print.h"
 
 #include <QFile>
 #include <QPrinter>
