@@ -211,12 +211,10 @@ public:
             scroller = new QScrollArea(canvas());
             scroller->setFrameShape(QFrame::NoFrame);
             scroller->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-            scroller->setHorizontalScrollBarPolicy(desc.flags & ControlFlag::HScroll
-                                                       ? Qt::ScrollBarAsNeeded
-                                                       : Qt::ScrollBarAlwaysOff);
-            scroller->setVerticalScrollBarPolicy(desc.flags & ControlFlag::VScroll
-                                                     ? Qt::ScrollBarAsNeeded
-                                                     : Qt::ScrollBarAlwaysOff);
+            scroller->setHorizontalScrollBarPolicy(
+                desc.flags & ControlFlag::HScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            scroller->setVerticalScrollBarPolicy(
+                desc.flags & ControlFlag::VScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
             view = new ImageWidget(nullptr);
             scroller->setWidget(view);
             widget = scroller;
