@@ -13,14 +13,6 @@ namespace vel::reports {
 
 using namespace vel::dict;
 
-struct BookingReader::Booking {
-    bool found = false;
-    bool selected = false;
-    QString name, client, notes;
-    QStringList kept;
-    QString keptText;
-};
-
 struct BookingReader::Filter {
     rt::Bindings names;
     rt::Expression expression;
@@ -130,10 +122,10 @@ bool BookingReader::place(bool moved) {
     return rt::errorCode() == 0 || fail(DATES);
 }
 
-const BookingReader::Booking* BookingReader::booking(int32_t number) {
+const BookingInfo* BookingReader::booking(int32_t number) {
     auto it = bookings_.find(number);
     if (it != bookings_.end()) return it->second.get();
-    auto b = std::make_unique<Booking>();
+    auto b = std::make_unique<BookingInfo>();
 
     ACT.ACTNUMBER = number;
     if (!options_.notes) rt::NoMemo(ACTIVITY);
@@ -159,13 +151,13 @@ const BookingReader::Booking* BookingReader::booking(int32_t number) {
         const std::string code(rt::clip(rt::view(RAC.RESOURCE)));
         switch (choice_.resources) {
         case CalendarChoice::Resources::All:
-            b->kept << rt::fromAnsi(code);
+            b->resources << rt::fromAnsi(code);
             break;
         case CalendarChoice::Resources::One:
-            if (rt::equal(code, choice_.resource)) b->kept << rt::fromAnsi(code);
+            if (rt::equal(code, choice_.resource)) b->resources << rt::fromAnsi(code);
             break;
         case CalendarChoice::Resources::Group:
-            if (members_.count(code)) b->kept << rt::fromAnsi(code);
+            if (members_.count(code)) b->resources << rt::fromAnsi(code);
             break;
         }
     }
@@ -173,9 +165,9 @@ const BookingReader::Booking* BookingReader::booking(int32_t number) {
         fail(RESACT);
         return nullptr;
     }
-    b->selected = choice_.resources == CalendarChoice::Resources::All || !b->kept.isEmpty();
+    b->selected = choice_.resources == CalendarChoice::Resources::All || !b->resources.isEmpty();
     if (choice_.resources != CalendarChoice::Resources::One)
-        b->keptText = b->kept.join(QStringLiteral(", ")).left(options_.resourcesWidth);
+        b->resourcesText = b->resources.join(QStringLiteral(", ")).left(options_.resourcesWidth);
     return bookings_.emplace(number, std::move(b)).first->second.get();
 }
 
@@ -225,15 +217,9 @@ BookingReader::Status BookingReader::read(std::chrono::milliseconds budget,
             l.date = date;
             l.time = DAT.TIME;
             l.endTime = DAT.ENDTIME;
-            const Booking* b = booking(l.actNumber);
-            if (!b) return Failed;
-            if (!b->selected) continue;
-            l.found = b->found;
-            l.name = b->name;
-            l.client = b->client;
-            l.notes = b->notes;
-            l.resources = b->kept;
-            l.resourcesText = b->keptText;
+            l.booking = booking(l.actNumber);
+            if (!l.booking) return Failed;
+            if (!l.booking->selected) continue;
             line(l);
         }
         if (!done_) rt::KeyPosition(DATES, DAT_t::DATETIME_KEY, position_);

@@ -29,16 +29,23 @@ struct FileBlock;
 
 namespace vel::reports {
 
+// A booking as the reader found it at its first date in the period.
+struct BookingInfo {
+    bool found = false;    // its ACTIVITY record exists
+    bool selected = false; // the resource choice prints it
+    QString name, client;  // blank when the booking is missing
+    QString notes;         // only when the reader was asked for them
+    QStringList resources; // the selected ones, in resource order
+    QString resourcesText; // "All" and "Group": the selected ones joined by ", "; "One": blank
+};
+
+// One date of a booking. `booking` stays valid as long as the reader.
 struct BookingLine {
     int32_t actNumber = 0;
     rt::Date date = 0;
     rt::Time time = 0;
     rt::Time endTime = 0;
-    bool found = false;    // its ACTIVITY record exists
-    QString name, client;  // blank when the booking is missing
-    QString notes;         // only when the reader was asked for them
-    QStringList resources; // the selected ones, in resource order
-    QString resourcesText; // "All" and "Group": the selected ones joined by ", "; "One": blank
+    const BookingInfo* booking = nullptr;
 };
 
 class BookingReader {
@@ -70,15 +77,14 @@ public:
     int failedCode() const { return failedCode_; }
 
 private:
-    struct Booking;
-    const Booking* booking(int32_t actNumber);
+    const BookingInfo* booking(int32_t actNumber);
     bool fail(FileBlock& file);
     bool place(bool moved);
 
     CalendarChoice choice_;
     Options options_;
     std::set<std::string> members_; // "Group": the group's resources
-    std::unordered_map<int32_t, std::unique_ptr<Booking>> bookings_;
+    std::unordered_map<int32_t, std::unique_ptr<BookingInfo>> bookings_;
     // Where the reading stands in DATES: the position of the last record read, valid
     // while nobody made a driver call since.
     std::string position_;

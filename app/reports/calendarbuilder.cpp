@@ -81,8 +81,9 @@ void CalendarBuilder::printLine(const BookingLine& l) {
     CalendarValues& v = *values_;
     ++lines_;
     if (kind_ == CalendarKind::ByResource) {
-        for (const QString& r : l.resources)
-            entries_.push_back({r, l.time, l.endTime, l.actNumber, l.name, l.notes});
+        for (const QString& r : l.booking->resources)
+            entries_.push_back(
+                {r, l.time, l.endTime, l.actNumber, l.booking->name, l.booking->notes});
         return;
     }
     v.line = lines_;
@@ -90,12 +91,12 @@ void CalendarBuilder::printLine(const BookingLine& l) {
     v.lineDayName = rt::dayName(rt::weekdayOf(l.date));
     v.time = l.time;
     v.endTime = l.endTime;
-    v.name = l.name;
-    v.client = l.client;
-    v.resources = l.resourcesText;
-    v.notes = l.notes;
+    v.name = l.booking->name;
+    v.client = l.booking->client;
+    v.resources = l.booking->resourcesText;
+    v.notes = l.booking->notes;
     report_.print(RESOURCES_BAND);
-    if (kind_ != CalendarKind::Period && choice_.notes && !blank(l.notes))
+    if (kind_ != CalendarKind::Period && choice_.notes && !blank(l.booking->notes))
         report_.print(NOTES_BAND);
 }
 
