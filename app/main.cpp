@@ -6,6 +6,7 @@
 #include "core/import/importwindows.h"
 #include "core/resources.h"
 #include "core/unshared.h"
+#include "runtime/dbase/dbase3.h"
 #include "runtime/files.h"
 #include "runtime/window/help.h"
 #include "runtime/window/icons.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Velmoran");
     vel::initAppResources();
     vel::rt::installEngine();
+    vel::rt::installDBaseDriver();
     vel::installImportWindows();
     vel::installUnsharedFolderWarning();
     vel::bindCalendarGlobals();

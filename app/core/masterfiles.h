@@ -2,6 +2,8 @@
 // DURLIST, GROUP, RESOURCES, USERPREF and WEEKDAY, in this order.
 #pragma once
 
+#include "twl/tarnwell.h"
+
 #include <qcoro/qcorotask.h>
 
 namespace vel {
@@ -12,5 +14,9 @@ QCoro::Task<> openMasterFiles();
 
 // Releases each in the same order, closing those whose count reaches 0.
 void releaseMasterFiles();
+
+// How much of the file's use count is the frame's: 1 for each of the six
+// while the frame has them open, else 0.
+int frameShareOf(const FileBlock& file);
 
 } // namespace vel

@@ -45,9 +45,9 @@ WindowDesc window() {
         memo(ADDRESS, {80, 70, 150, 36}, memoBinding(dict::CLI_t::ADDRESS), 120, "Mailing Address"),
         prompt(20, {6, 112, 70, 10}, "Notes about Client"),
         memo(NOTES, {80, 110, 150, 44}, memoBinding(dict::CLI_t::NOTES), 200, "Notes about Client"),
-        button(OK, {6, 162, 50, 14}, "OK", "", ControlFlag::Default),
-        button(CANCEL, {62, 162, 50, 14}, "Cancel", "", ControlFlag::Cancel),
-        button(ADDNEW, {118, 162, 60, 14}, "Add New", "Save these changes and add a new client"),
+        button(OK, {6, 162, 50, 14}, "&OK", "", ControlFlag::Default),
+        button(CANCEL, {62, 162, 50, 14}, "&Cancel", "", ControlFlag::Cancel),
+        button(ADDNEW, {118, 162, 60, 14}, "&Add New", "Save these changes and add a new client"),
         button(HELP, {184, 162, 46, 14}, "&Help"),
         statusLine(STATUS, {6, 182, 228, 10}),
     };

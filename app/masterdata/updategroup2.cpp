@@ -270,7 +270,7 @@ QCoro::Task<> UPDATEGROUP2() {
                 if (e.control == MEMBERS) g.page.select(e.value > 0 ? e.value : w.choice(MEMBERS));
                 break;
             case EventCode::AlertKey:
-                if (char c = lists::keyCharacter(e.key); c && e.control == MEMBERS && g.stored())
+                if (char c = lists::typedCharacter(e); c && e.control == MEMBERS && g.stored())
                     rc = g.page.locate(browse::locatorValue(c));
                 else
                     moved = false;

@@ -44,9 +44,9 @@ WindowDesc window() {
         entry(END, {70, 38, 70, 12}, "@D3B", Binding::int32(SPE.ENDDATE.bytes),
               "Ending day of the period"),
         button(END_CAL, {146, 38, 30, 12}, "Cal", "Pick the end date"),
-        button(OK, {6, 58, 50, 14}, "OK", "", ControlFlag::Default),
-        button(CANCEL, {62, 58, 50, 14}, "Cancel", "", ControlFlag::Cancel),
-        button(HELP, {140, 58, 50, 14}, "Help"),
+        button(OK, {6, 58, 50, 14}, "&OK", "", ControlFlag::Default),
+        button(CANCEL, {62, 58, 50, 14}, "&Cancel", "", ControlFlag::Cancel),
+        button(HELP, {140, 58, 50, 14}, "&Help"),
         statusLine(STATUS, {6, 78, 188, 10}),
     };
     return d;

@@ -40,10 +40,10 @@ WindowDesc window() {
               "Enter Long Name (30 characters)"),
         prompt(14, {6, 40, 76, 10}, "Notes: (Optional)"),
         memo(NOTES, {86, 38, 146, 66}, memoBinding(dict::RES_t::NOTES), 200),
-        button(OK, {6, 114, 50, 14}, "OK", "", ControlFlag::Default),
-        button(CANCEL, {62, 114, 50, 14}, "Cancel", "", ControlFlag::Cancel),
-        button(ADDNEW, {118, 114, 60, 14}, "Add New", "Save these changes and  add a new Resource"),
-        button(HELP, {184, 114, 48, 14}, "Help"),
+        button(OK, {6, 114, 50, 14}, "&OK", "", ControlFlag::Default),
+        button(CANCEL, {62, 114, 50, 14}, "&Cancel", "", ControlFlag::Cancel),
+        button(ADDNEW, {118, 114, 60, 14}, "&Add New", "Save these changes and  add a new Resource"),
+        button(HELP, {184, 114, 48, 14}, "&Help"),
         statusLine(STATUS, {6, 134, 228, 10}),
     };
     return d;

@@ -34,6 +34,7 @@ struct Call {
     int32_t nums[4] = {0, 0, 0, 0};
     int32_t result = 0;
     bool freeAfter = false; // Send "FREEFILE" / "VALIDATEFILE"
+    bool loadedRecords = false; // a build ran: the buffer holds what it read last
 };
 
 void notify(int what, FileBlock* fb, int arg) {
@@ -153,11 +154,14 @@ Status run(Call& c, uint16_t op) {
         c.result = posAtEnd(h, 1) ? 1 : 0;
         return {};
     case TWL_BuildAllKeys:
+        c.loadedRecords = true;
         return withBuildAccess(h, [&] { return buildAllKeys(h); });
     case TWL_BuildKey:
+        c.loadedRecords = true;
         if (k->dynamic()) return buildKey(h, *k);
         return withBuildAccess(h, [&] { return buildKey(h, *k); });
     case TWL_RebuildAndTrim:
+        c.loadedRecords = true;
         return withBuildAccess(h, [&] {
             Status s = buildAllKeys(h);
             if (Status t = h.file->trimToCommittedEnd(); s && !t) s = t;
@@ -167,6 +171,7 @@ Status run(Call& c, uint16_t op) {
     case TWL_BuildFilteredIndex: {
         if (!k->dynamic()) return TWL_EUNSUPPORTED;
         if (Status s = setDynamicComponents(h, *k, c.texts[0]); !s) return s;
+        c.loadedRecords = true;
         return buildKey(h, *k, op == TWL_BuildFilteredIndex ? c.texts[1].c_str() : nullptr);
     }
     case TWL_Close:
@@ -359,14 +364,16 @@ int checkState(const OpRule& r, uint16_t op, uint16_t state) {
         if (missing & ST_OPEN) return TWL_ENOTOPEN;
         if (!(state & ST_OPEN)) return 0; // the builds open the table themselves
         if (missing & (ST_RECORD | ST_POSITIONED)) return TWL_ENORECORD;
-        if (missing & ST_EXCLUSIVE) {
-            // BuildAllKeys serves the program's key rebuild on files it keeps
-            // open for read/write, deny none: it runs as the file's writer.
-            if (op == TWL_BuildAllKeys && (state & ST_WRITABLE)) return 0;
-            return TWL_EEXCLUSIVE;
+        // BuildAllKeys serves the program's key rebuild on files it keeps
+        // open for read/write, deny none: it runs as the file's writer (and
+        // is refused in a transaction as any build is).
+        const bool sharedBuild =
+            op == TWL_BuildAllKeys && missing == ST_EXCLUSIVE && (state & ST_WRITABLE);
+        if (!sharedBuild) {
+            if (missing & ST_EXCLUSIVE) return TWL_EEXCLUSIVE;
+            if (missing & ST_WRITABLE) return TWL_EACCESS;
+            return -1;
         }
-        if (missing & ST_WRITABLE) return TWL_EACCESS;
-        return -1;
     }
     const uint16_t refused = r.refuses & state;
     if (refused & ST_OPEN) return TWL_EISOPEN;
@@ -393,7 +400,7 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
         if (Status s = makeHandle(fb, &h); !s) return fail(s.code, fb);
         fb->handle = h;
     }
-    Call c{fb, h, *rule, args, {nullptr, nullptr}, {}, {0, 0, 0, 0}, 0, false};
+    Call c{fb, h, *rule, args, {nullptr, nullptr}, {}, {0, 0, 0, 0}, 0, false, false};
     // A commit that failed since this streaming table last heard of one took
     // its streamed changes along: its next operation says so, once. EndStream
     // and Close still do their work (the program must be able to get out).
@@ -462,16 +469,21 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
     // State from the table.
     if (s) {
         h->state = uint16_t((h->state | rule->sets) & ~rule->clears);
-        if (rule->clears & ST_RECORD) h->currentRecNo = 0;
         h->postActions = rule->post;
         if (c.freeAfter) h->postActions |= POST_FREE;
     } else {
         h->state = uint16_t(h->state & ~rule->clearsOnFail);
-        if (rule->clearsOnFail & ST_RECORD) h->currentRecNo = 0;
-        if (s.code == TWL_ENOTOPEN || ((rule->post & POST_FREE) && s.code != TWL_EISOPEN) ||
-            c.freeAfter)
+        // A call refused by the state (52, or 56: Close inside a transaction)
+        // did nothing: the table stays as it was, handle and file included.
+        const bool refused = check == TWL_EISOPEN || check == TWL_EINTRANS;
+        if (s.code == TWL_ENOTOPEN ||
+            ((rule->post & POST_FREE) && s.code != TWL_EISOPEN && !refused) || c.freeAfter)
             h->postActions |= POST_FREE;
+        if (c.loadedRecords) h->state = uint16_t(h->state & ~ST_RECORD);
     }
+    // HasRecord and the current record number go together, whatever the outcome.
+    if (!(h->state & ST_RECORD)) h->currentRecNo = 0;
+    if (!h->currentRecNo) h->state = uint16_t(h->state & ~ST_RECORD);
     // A failed operation leaves nothing behind: outside stream mode and
     // transactions its savepoint is rolled back; under them every operation
     // fails only before its first change or after undoing what it did (key

@@ -140,6 +140,10 @@ struct TableHandle {
     // In stream mode: the file's count of lost commits already reported to
     // this table (StoreFile::lostCommits).
     uint32_t lostSeen = 0;
+    // The highest TableId or RecordNumber the file held when the table was
+    // opened: a header whose last issued number lies below it is damaged, and
+    // Add issues above it instead (records/record.cpp).
+    uint32_t numbersInUse = 0;
     std::unique_ptr<InsertHint> addHint; // on the table's last data record (Add)
     bool oem() const { return attributes & TWL_ATTR_OEM; }
 };

@@ -4,6 +4,13 @@
 // closed table runs the operation anyway (the builds open it themselves), and
 // an open one fails with 33 (R or P missing), 63 (X), 5 (W), or is skipped.
 // A refused bit present: 52 for Open, 56 for InTransaction, else skipped.
+//
+// "A current record" always means the record the buffer came from:
+// Append and PutRecordNumber make their record current (R), as Add does; the
+// builds (3, 5, 6, 34) load records into the buffer and Empty deletes them
+// all, so they clear R (a build that ran and failed clears it too, entry.cpp);
+// the reads by position (66, 67) forget the current record when they fail,
+// like every other read.
 #include "driver/optable.h"
 
 #include "driver/handle.h"
@@ -21,17 +28,17 @@ constexpr uint8_t N = POST_NOTIFY, F = POST_FREE, LO = POST_LASTOP;
 constexpr OpRule kRules[] = {
     {1, "Add", "", RES_NONE, O | W, 0, R, 0, 0, N},
     {2, "IsAtStart", "", RES_NUMBER, O | P, 0, 0, 0, 0, 0},
-    {3, "BuildAllKeys", "", RES_NONE, W | X, T, 0, 0, 0, N},
-    {4, "Append", "", RES_NONE, O | W, 0, 0, 0, 0, N},
-    {5, "BuildDynamicIndex", "kt", RES_NONE, O, T, 0, 0, 0, N},
-    {6, "BuildKey", "k", RES_NONE, W | X, T, 0, 0, 0, N},
+    {3, "BuildAllKeys", "", RES_NONE, W | X, T, 0, R, 0, N},
+    {4, "Append", "", RES_NONE, O | W, 0, R, 0, 0, N},
+    {5, "BuildDynamicIndex", "kt", RES_NONE, O, T, 0, R, 0, N},
+    {6, "BuildKey", "k", RES_NONE, W | X, T, 0, R, 0, N},
     {7, "Close", "", RES_NONE, O, T, 0, O, 0, N | F},
     {8, "Commit", "", RES_NONE, O | T, 0, 0, T, 0, N},
     {9, "CopyFile", "t", RES_NONE, 0, O, 0, 0, 0, N | F},
     {10, "Create", "", RES_NONE, 0, O, 0, 0, 0, N | F},
     {11, "Delete", "", RES_NONE, O | R | W, 0, 0, R, 0, N},
     {12, "AnyKeyWouldDuplicate", "", RES_NUMBER, O | W, 0, 0, 0, 0, N},
-    {13, "Empty", "", RES_NONE, O | W | X, T, 0, 0, 0, N},
+    {13, "Empty", "", RES_NONE, O | W | X, T, 0, R, 0, N},
     {14, "IsAtEnd", "", RES_NUMBER, O | P, 0, 0, 0, 0, 0},
     {15, "GetByKey", "k", RES_NONE, O, 0, R, 0, R, N},
     {16, "GetByRecordNumber", "l", RES_NONE, O, 0, R, 0, R, N},
@@ -52,7 +59,7 @@ constexpr OpRule kRules[] = {
     {31, "Previous", "", RES_NONE, O | P, 0, R, 0, R, N | LO},
     {32, "RecordCount", "", RES_NUMBER, O, 0, 0, 0, 0, 0},
     {33, "KeyEntryCount", "k", RES_NUMBER, O, 0, 0, 0, 0, 0},
-    {34, "BuildFilteredIndex", "ktt", RES_NONE, O, T, 0, 0, 0, N},
+    {34, "BuildFilteredIndex", "ktt", RES_NONE, O, T, 0, R, 0, N},
     {36, "Release", "", RES_NONE, O, 0, 0, 0, 0, N},
     {37, "Remove", "", RES_NONE, 0, O, 0, 0, 0, N | F},
     {38, "Rename", "t", RES_NONE, 0, O, 0, 0, 0, N | F},
@@ -68,7 +75,7 @@ constexpr OpRule kRules[] = {
     {49, "Skip", "w", RES_NUMBER, O | P, 0, 0, R, R, N | LO},
     {50, "UnlockFile", "", RES_NONE, O | L, T, 0, L, 0, N},
     {52, "ByteSize", "", RES_NUMBER, O, 0, 0, 0, 0, N},
-    {54, "PutRecordNumber", "l", RES_NONE, O | W, 0, 0, 0, R, N},
+    {54, "PutRecordNumber", "l", RES_NONE, O | W, 0, R, 0, R, N},
     {56, "BeginStream", "", RES_NONE, O, S, S, 0, 0, N},
     {57, "KeyWouldDuplicate", "k", RES_NUMBER, O, 0, 0, 0, 0, N},
     {58, "Watch", "", RES_NONE, O, 0, 0, 0, 0, N},
@@ -78,8 +85,8 @@ constexpr OpRule kRules[] = {
     {63, "SetFilePosition", "t", RES_NONE, O, 0, P, 0, P, N | LO},
     {64, "SetKeyPosition", "kt", RES_NONE, O, 0, P, 0, P, N | LO},
     {65, "NoMemo", "", RES_NONE, O, 0, 0, 0, 0, 0},
-    {66, "GetByFilePosition", "t", RES_NONE, O, 0, R, 0, 0, N},
-    {67, "GetByKeyPosition", "kt", RES_NONE, O, 0, R, 0, 0, N},
+    {66, "GetByFilePosition", "t", RES_NONE, O, 0, R, 0, R, N},
+    {67, "GetByKeyPosition", "kt", RES_NONE, O, 0, R, 0, R, N},
     {73, "CurrentKeyNumber", "", RES_NUMBER, O, 0, 0, 0, 0, 0},
     {74, "Probe", "", RES_NUMBER, 0, 0, 0, 0, 0, 0, true},
     {75, "ReadBlobSlice", "wll", RES_TEXT, O, 0, 0, 0, 0, N},

@@ -67,6 +67,20 @@ Status EngineFile::open(const std::string& path, const OpenOptions& opt, EngineF
     how.write = opt.write;
     how.create = opt.create;
     how.truncate = opt.truncate;
+    if (opt.create && opt.write) {
+        // A file this engine creates has its empty header (as the first
+        // commit would write it) before it has its name: a header of zeros is
+        // then never one of ours, and is refused as damage.
+        FileHeader empty;
+        empty.changeCounter = 1;
+        how.initial.assign(kHeaderSize, 0);
+        encodeHeader(empty, how.initial.data());
+        if (!opt.password.empty()) {
+            const CipherKey k = deriveKey(ByteSpan(
+                reinterpret_cast<const uint8_t*>(opt.password.data()), opt.password.size()));
+            encipher(k, how.initial.data(), kHeaderSize);
+        }
+    }
     if (const int e = openPosixIo(path, how, &io)) return statusFromErrno(e);
     return open(std::move(io), opt, out);
 }
@@ -123,7 +137,9 @@ Status EngineFile::release() {
     }
     Status st = endAccess();
     if (st && opt_.write && !failed_) {
-        if (Status b = beginAccess(); b) {
+        // Only as the writer, and only when nobody has to be waited for: a
+        // station that reads or writes now keeps the file as it is.
+        if (Status b = begin(true, true); b) {
             st = trimToCommittedEnd();
             access_ = false;
             if (opt_.policy) opt_.policy->endAccess(*this);
@@ -256,19 +272,11 @@ Status EngineFile::readHeaderAt0(FileHeader* h, bool* empty, bool* known) {
         *h = n;
         return Status{};
     };
-    // A file of 0 bytes is a new, empty engine file.
+    // A file of 0 bytes is a new, empty engine file. A header of zeros is
+    // not (its signature is missing): the files this engine creates hold
+    // their empty header before they have their name (EngineFile::open).
     if (got == 0) return fresh();
     if (got != kHeaderSize) return TWL_ENOTTWL;
-    // A new file's first commit writes its empty header alone first; cut off
-    // there, the file holds 512 bytes that may not have reached the disk.
-    if (std::all_of(buf, buf + kHeaderSize, [](uint8_t b) { return b == 0; })) {
-        uint64_t size = 0;
-        if (!io_->size(&size)) diskReadFailure();
-        if (size == kHeaderSize) {
-            *empty = true;
-            return fresh();
-        }
-    }
     uint8_t plain[kHeaderSize];
     std::memcpy(plain, buf, kHeaderSize); // buf stays as on disk, for the comparison
     if (hasCipher_) decipher(key_, plain, kHeaderSize);
@@ -284,10 +292,12 @@ Status EngineFile::writeHeaderAt0(const FileHeader& h) {
 
 // ---- access ---------------------------------------------------------------------------
 
-Status EngineFile::begin(bool writer) {
+Status EngineFile::begin(bool writer, bool noWait) {
     if (access_) return {};
     if (opt_.policy) {
-        if (Status st = opt_.policy->beginAccess(*this, writer); !st) return st;
+        Status st = noWait ? opt_.policy->tryBeginWriter(*this)
+                           : opt_.policy->beginAccess(*this, writer);
+        if (!st) return st;
     }
     access_ = true;
     if (haveHeader_ && !(opt_.policy && opt_.policy->shared())) return {};
@@ -484,6 +494,13 @@ Status EngineFile::nextNumber(uint8_t out[4], uint32_t* value) {
     putBe32(out, v);
     if (value) *value = v;
     return {};
+}
+
+void EngineFile::raiseLastNumber(uint32_t n) {
+    ensureAccess();
+    if (n <= hdr_.lastNumber || n >= 0x80000000u) return;
+    hdr_.lastNumber = n;
+    hdrDirty_ = true;
 }
 
 void EngineFile::setRoot(int32_t address) {

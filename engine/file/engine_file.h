@@ -76,6 +76,10 @@ public:
     virtual Status beginAccess(EngineFile& f, bool writer) = 0;
     // After the operation's commit: release what beginAccess took.
     virtual void endAccess(EngineFile& f) = 0;
+    // An access as the writer, only when that needs no waiting (the last
+    // close cuts the file then); an error (32) otherwise. The default serves
+    // files this process has alone.
+    virtual Status tryBeginWriter(EngineFile& f) { return beginAccess(f, true); }
     // True when another station may change the file between accesses: the
     // header is then read again at every begin access (change counter test).
     virtual bool shared() const = 0;
@@ -219,8 +223,9 @@ public:
     // The same over a given Io (tests: MemStore::open()); shared by identity.
     static Status open(std::unique_ptr<Io> io, const OpenOptions& opt, EngineFile** out);
     // Drops one use. The last one commits what is dirty, trims the file to its
-    // committed end (writer, nothing pending, not failed) and closes it. The
-    // file object is gone afterwards. Returns the commit's error, if any.
+    // committed end (opened for writing, the writer's lock had without
+    // waiting, nothing pending, not failed) and closes it. The file object is
+    // gone afterwards. Returns the commit's error, if any.
     Status release();
     uint32_t useCount() const { return uses_; }
     // A forked child's copy of a file its parent keeps open: it leaves this
@@ -253,6 +258,9 @@ public:
     // that would reach it is refused with 4 (TWL_ETOOMANY), nothing issued.
     Status nextNumber(uint8_t out[4], uint32_t* value = nullptr);
     uint32_t lastNumber() const { return hdr_.lastNumber; }
+    // Raises the last issued number to `n` when it lies below (a damaged
+    // header); the header becomes dirty. Numbers of 2^31 and above are ignored.
+    void raiseLastNumber(uint32_t n);
     uint32_t changeCounter() const { return hdr_.changeCounter; }
     uint32_t rootAddress() const { return hdr_.root; }
     uint32_t dirtyPages() const { return dirtyCount_; }
@@ -329,7 +337,8 @@ private:
     friend class Cursor;
     EngineFile(std::unique_ptr<Io> io, const OpenOptions& opt);
     Status openCheck();
-    Status begin(bool writer);
+    // `noWait`: as the writer, and only when the policy can grant that at once.
+    Status begin(bool writer, bool noWait = false);
     // `known` (optional): set when the bytes equal the last header that begin()
     // decoded and checked; *h is that header then.
     Status readHeaderAt0(FileHeader* h, bool* empty, bool* known = nullptr);

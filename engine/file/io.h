@@ -83,12 +83,20 @@ struct PosixOpen {
     bool write = true;     // O_RDWR, else O_RDONLY
     bool create = false;   // create the file when missing
     bool truncate = false; // set its size to 0 after opening
+    // A file this open creates holds these bytes, flushed, from the moment it
+    // has its name: it is written as an unnamed (or temporary) file and then
+    // linked into place. Empty: created empty, in place.
+    std::vector<uint8_t> initial;
 };
 
 // Opens `path` (O_CLOEXEC). A file that was created (or truncated) is made
 // durable with its folder (fsync of the directory). Returns 0 or errno
-// (ENOENT when missing and not created).
+// (ENOENT when missing and not created). Creation with `initial` falls back
+// to writing it in place (O_EXCL) on a file system without hard links.
 int openPosixIo(const std::string& path, const PosixOpen& how, std::unique_ptr<Io>* out);
+// Test seam: called when a file being created holds its initial bytes,
+// flushed, just before it gets its name (null: none).
+void setBeforeNameHook(void (*hook)());
 
 // ---- test I/O -------------------------------------------------------------
 

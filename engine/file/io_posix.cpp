@@ -159,12 +159,14 @@ private:
     FileIdentity id_;
 };
 
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // fsync of the folder that holds `path`, so that a new directory entry lasts.
 int syncFolder(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : path.substr(0, slash);
+    const std::string dir = folderOf(path);
     const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d < 0) return errno;
     int rc = 0;
@@ -178,18 +180,103 @@ int syncFolder(const std::string& path) {
     return rc;
 }
 
+// Writes all of `bytes` at offset 0 and flushes: 0 or errno.
+int writeWhole(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t r = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return r < 0 && errno ? errno : EIO;
+        done += size_t(r);
+    }
+    while (::fdatasync(fd) != 0)
+        if (errno != EINTR) return errno ? errno : EIO;
+    return 0;
+}
+
+// Creates `path` holding `initial` from its first moment under that name:
+// written and flushed as an unnamed file (O_TMPFILE) or under a temporary
+// name, then linked into place, so that no crash can leave the name on a
+// file of zeros. *fd is the new file's descriptor (or -1 when another opener
+// created the file first: EEXIST). Falls back to O_EXCL in place where the
+// file system has no links.
+void (*g_beforeName)() = nullptr;
+
+int createWhole(const std::string& path, const std::vector<uint8_t>& initial, int* fd) {
+    *fd = -1;
+    const std::string dir = folderOf(path);
+    int t = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (t >= 0) {
+        int e = writeWhole(t, initial);
+        if (!e) {
+            if (g_beforeName) g_beforeName();
+            const std::string self = "/proc/self/fd/" + std::to_string(t);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                *fd = t;
+                return 0;
+            }
+            e = errno;
+        }
+        ::close(t);
+        if (e == EEXIST) return EEXIST;
+    }
+    // A temporary name beside the file, linked to the real one.
+    static unsigned serial = 0;
+    const auto slash = path.find_last_of('/');
+    const std::string tmp = dir + "/." + path.substr(slash == std::string::npos ? 0 : slash + 1) +
+                            "." + std::to_string(::getpid()) + "." + std::to_string(++serial) +
+                            ".new";
+    t = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (t >= 0) {
+        int e = writeWhole(t, initial);
+        if (!e && g_beforeName) g_beforeName();
+        if (!e && ::link(tmp.c_str(), path.c_str()) != 0) e = errno ? errno : EIO;
+        ::unlink(tmp.c_str());
+        if (!e) {
+            *fd = t;
+            return 0;
+        }
+        ::close(t);
+        if (e == EEXIST) return EEXIST;
+    }
+    // No links here: in place. A crash before the flush can leave zeros.
+    t = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (t < 0) return errno ? errno : EIO;
+    if (const int e = writeWhole(t, initial)) {
+        ::close(t);
+        ::unlink(path.c_str());
+        return e;
+    }
+    *fd = t;
+    return 0;
+}
+
 } // namespace
+
+void setBeforeNameHook(void (*hook)()) {
+    g_beforeName = hook;
+}
 
 int openPosixIo(const std::string& path, const PosixOpen& how, std::unique_ptr<Io>* out) {
     int flags = (how.write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
     bool created = false;
     int fd = ::open(path.c_str(), flags);
     if (fd < 0 && errno == ENOENT && how.create && how.write) {
-        fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
-        if (fd < 0 && errno == EEXIST)
-            fd = ::open(path.c_str(), flags);
-        else
-            created = fd >= 0;
+        if (!how.initial.empty()) {
+            const int e = createWhole(path, how.initial, &fd);
+            if (e == EEXIST)
+                fd = ::open(path.c_str(), flags);
+            else if (e)
+                return e;
+            else
+                created = true;
+        } else {
+            fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+            if (fd < 0 && errno == EEXIST)
+                fd = ::open(path.c_str(), flags);
+            else
+                created = fd >= 0;
+        }
     }
     if (fd < 0) return errno ? errno : EIO;
     struct stat st {};

@@ -81,9 +81,14 @@ bool search(EngineFile& f, Seek how, ByteSpan key, Hit* out) {
     }
     case Seek::AtOrAfter:
         if (search(f, Seek::Exact, key, out)) return true;
-        return nextIn(f, root, key, out);
+        [[fallthrough]];
     case Seek::Next:
-        return nextIn(f, root, key, out);
+        if (!nextIn(f, root, key, out)) return false;
+        // A damaged page whose keys sort below its place in the tree would
+        // hand back an entry that is not above the key, and a walk along the
+        // tree would never end: that is an inconsistency of the file.
+        if (compareKeys(out->node->key(), key) <= 0) internalError(__LINE__);
+        return true;
     case Seek::Previous: {
         // The child of the greatest index entry below the key holds the answer.
         PageRef p = root;

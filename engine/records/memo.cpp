@@ -110,8 +110,10 @@ Status readMemos(TableHandle& h, uint32_t recno) {
             m.blob.assign(content.begin(), content.end());
             m.blob.resize(want, 0);
         } else {
-            std::memcpy(m.buffer.data(), content.data(), content.size());
-            std::memset(m.buffer.data() + content.size(), ' ', m.buffer.size() - content.size());
+            // std::copy / std::fill: an empty buffer (a declaration of size 0
+            // that slipped through) has no data pointer to hand a byte copy.
+            std::copy(content.begin(), content.end(), m.buffer.begin());
+            std::fill(m.buffer.begin() + ptrdiff_t(content.size()), m.buffer.end(), uint8_t(' '));
         }
     }
     return {};

@@ -2,7 +2,7 @@
 #include "records/table.h"
 #include "sharing/tableops.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace twl {
 
@@ -13,7 +13,7 @@ Status loadRecord(TableHandle& h, uint32_t recno, const Entry& data) {
     if (h.flags & TF_HOLD_NEXT)
         if (Status s = share::holdForRead(h, recno); !s) return s;
     toApp(h, data.data(), h.record);
-    std::memcpy(h.lastRead.data(), h.record, h.recordLength);
+    std::copy_n(h.record, h.recordLength, h.lastRead.data());
     h.currentRecNo = recno;
     h.flags &= uint8_t(~TF_WATCHED); // a watch lasts for the record read with it
     if (h.flags & TF_WATCH_NEXT) {
@@ -54,10 +54,10 @@ Status recordAdd(TableHandle& h, bool append) {
         return TWL_EACCESS;
     }
     uint32_t recno = 0;
-    if (Status s = h.file->issueNumber(&recno); !s) return s;
+    if (Status s = issueNumberAbove(*h.file, h.numbersInUse, &recno); !s) return s;
     if (Status s = maintainKeys(h, nullptr, h.record, recno, append); !s) return s;
     h.flags &= uint8_t(~TF_HELD);
-    std::memcpy(h.lastRead.data(), h.record, h.recordLength);
+    std::copy_n(h.record, h.recordLength, h.lastRead.data());
     std::string stored;
     toStored(h, h.record, &stored);
     const std::string key = dataKey(h.tableId, recno);
@@ -80,12 +80,12 @@ Status recordPut(TableHandle& h) {
     toApp(h, e.data(), h.scratch.data());
     // Watch compares the memos too: another station's memo change is not lost.
     if ((h.flags & TF_WATCHED) &&
-        (std::memcmp(h.scratch.data(), h.lastRead.data(), h.recordLength) || share::memosChanged(h)))
+        (!std::equal(h.lastRead.begin(), h.lastRead.end(), h.scratch.begin()) || share::memosChanged(h)))
         return TWL_ECHANGED;
-    if (std::memcmp(h.scratch.data(), h.record, h.recordLength) != 0) {
+    if (!std::equal(h.record, h.record + h.recordLength, h.scratch.begin())) {
         if (Status s = maintainKeys(h, h.scratch.data(), h.record, h.currentRecNo, false); !s)
             return s;
-        std::memcpy(h.lastRead.data(), h.record, h.recordLength);
+        std::copy_n(h.record, h.recordLength, h.lastRead.data());
         std::string stored;
         toStored(h, h.record, &stored);
         if (stored != e.data()) {

@@ -103,6 +103,7 @@ public:
     // Refuses numbers at or above 2^31 with 4 (nothing issued).
     virtual Status issueNumber(uint32_t* out) = 0;
     virtual uint32_t lastIssued() const = 0;
+    // Raises the last issued number to `n` (never lowers it; below 2^31).
     virtual void setLastIssued(uint32_t n) = 0;
     // Pages changed since the last commit.
     virtual uint32_t dirtyPages() const = 0;

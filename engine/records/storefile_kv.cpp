@@ -62,7 +62,7 @@ public:
         return f_->nextNumber(b, out);
     }
     uint32_t lastIssued() const override { return f_->lastNumber(); }
-    void setLastIssued(uint32_t) override {}
+    void setLastIssued(uint32_t n) override { f_->raiseLastNumber(n); }
     uint32_t dirtyPages() const override { return f_->dirtyPages(); }
     Status commit() override { return endAccess(); }
     void beginSavepoint() override {

@@ -4,6 +4,7 @@
 
 #include "records/names.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace twl {
@@ -149,13 +150,19 @@ std::string writeDefinition(const TableHandle& h) {
     return s;
 }
 
-bool parseDefinition(std::string_view s, Definition* d) {
+bool parseDefinition(std::string_view s, Definition* d, std::string* why) {
     Reader r{s};
     *d = {};
+    auto bad = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
     d->version = uint16_t(r.r16());
     d->recordLength = uint16_t(r.r16());
     const unsigned nf = r.r16(), nm = r.r16(), nk = r.r16();
-    if (!r.ok || nm > 255 || nk > 240) return false;
+    if (!r.ok) return bad("it ends within its counts");
+    if (nm > 255) return bad(std::to_string(nm) + " memos");
+    if (nk > 240) return bad(std::to_string(nk) + " keys");
     for (unsigned i = 0; i < nf && r.ok; ++i) {
         Field f;
         f.type = uint8_t(r.r8());
@@ -172,7 +179,9 @@ bool parseDefinition(std::string_view s, Definition* d) {
             f.decSize = uint8_t(r.r8());
             f.decPlaces = uint8_t(r.r8());
         }
-        if (uint32_t(f.offset) + f.size > d->recordLength || f.elements == 0) return false;
+        if (!r.ok) break;
+        if (uint32_t(f.offset) + f.size > d->recordLength || f.elements == 0)
+            return bad("field " + f.name + " lies outside the record");
         d->fields.push_back(std::move(f));
     }
     for (unsigned i = 0; i < nm && r.ok; ++i) {
@@ -181,6 +190,9 @@ bool parseDefinition(std::string_view s, Definition* d) {
         m.name2 = r.text();
         m.size = uint16_t(r.r16());
         m.attrs = uint16_t(r.r16());
+        // What Create refuses is damage when read back.
+        if (r.ok && !(m.attrs & TWL_MEMO_BLOB) && (m.size == 0 || m.size > kMaxMemo))
+            return bad("memo " + m.name + " has a size of " + std::to_string(m.size));
         d->memos.push_back(std::move(m));
     }
     for (unsigned i = 0; i < nk && r.ok; ++i) {
@@ -193,12 +205,23 @@ bool parseDefinition(std::string_view s, Definition* d) {
             KeyComp kc;
             kc.field = uint16_t(r.r16());
             kc.descending = uint16_t(r.r16());
-            if (kc.field >= d->fields.size()) return false;
+            if (!r.ok) break;
+            // The component names the field whose stored index it gives.
+            size_t at = d->fields.size(), found = 0;
+            for (size_t p = 0; p < d->fields.size(); ++p)
+                if (d->fields[p].index == kc.field) {
+                    if (!found++) at = p;
+                }
+            if (found != 1)
+                return bad("key " + k.name + " names field index " + std::to_string(kc.field) +
+                           (found ? ", which several fields have" : ", which no field has"));
+            kc.field = uint16_t(at);
             k.comps.push_back(kc);
         }
         d->keys.push_back(std::move(k));
     }
-    return r.ok;
+    if (!r.ok) return bad("it ends early");
+    return true;
 }
 
 bool sameDefinition(const Definition& d, const TableHandle& h) {
@@ -279,6 +302,27 @@ uint32_t findTable(Tree& t, const std::string& name) {
     return recNoFrom(e.data());
 }
 
+uint32_t highestNumberInUse(Tree& t) {
+    uint32_t high = 0;
+    std::string at(1, char(TR_TABLENAME));
+    Entry e;
+    while (t.next(at, &e) && !e.key().empty() && uint8_t(e.key()[0]) == TR_TABLENAME) {
+        at = std::string(e.key());
+        const uint32_t tid = recNoFrom(e.data());
+        high = std::max(high, tid);
+        Entry last;
+        if (t.prev(kindPrefix(tid, TR_DATA + 1), &last) && last.keyLen == 9 &&
+            sameKind(last.key(), kindPrefix(tid, TR_DATA)))
+            high = std::max(high, recNoFrom(last.key().substr(5)));
+    }
+    return high;
+}
+
+Status issueNumberAbove(StoreFile& f, uint32_t inUse, uint32_t* out) {
+    if (f.lastIssued() < inUse) f.setLastIssued(inUse);
+    return f.issueNumber(out);
+}
+
 void deleteTableRecords(Tree& t, uint32_t tid) {
     const std::string prefix = recNoBytes(tid);
     std::string at = prefix;
@@ -295,9 +339,10 @@ void toStored(const TableHandle& h, const uint8_t* app, std::string* out) {
 }
 
 void toApp(const TableHandle& h, std::string_view stored, uint8_t* out) {
+    // copy_n / fill_n: a record of length 0 may have no buffer at all.
     const size_t n = std::min<size_t>(stored.size(), h.recordLength);
-    std::memcpy(out, stored.data(), n);
-    if (n < h.recordLength) std::memset(out + n, 0, h.recordLength - n);
+    std::copy_n(stored.data(), n, out);
+    std::fill_n(out + n, h.recordLength - n, uint8_t(0));
     if (h.oem()) convertText(h, out, host().oemToAnsi);
 }
 
@@ -305,6 +350,9 @@ Status tableCreate(TableHandle& h) {
     if (!(h.attributes & TWL_ATTR_CREATE)) return TWL_ENOCREATE;
     // What one page cannot hold is refused here, before anything is written.
     if (9u + h.recordLength > kMaxEntryBytes) return TWL_EBADDEF;
+    // A text memo holds at least one byte (its buffer is never empty).
+    for (const Memo& m : h.memos)
+        if (!m.isBlob() && m.size == 0) return TWL_EBADDEF;
     for (const Key& k : h.keys) {
         uint32_t len = 5 + 8;
         for (const KeyComp& c : k.comps)
@@ -334,7 +382,12 @@ Status tableCreate(TableHandle& h) {
             }
         }
         uint32_t tid = 0;
-        if (s && (s = f->issueNumber(&tid))) {
+        if (s) s = issueNumberAbove(*f, highestNumberInUse(*f), &tid);
+        // A damaged header may also lie below the id of records left without
+        // a name: an id that any TreeRecord starts with is passed over.
+        for (Entry e; s && f->next(recNoBytes(tid), &e) && e.key().substr(0, 4) == recNoBytes(tid);)
+            s = f->issueNumber(&tid);
+        if (s) {
             h.tableId = tid;
             f->insert(nameKey(h.tableName), recNoBytes(tid));
             writeDefinitionChunks(h);
@@ -397,6 +450,12 @@ Status tableOpen(TableHandle& h, uint16_t mode, bool forBuild) {
     if (f->prev(kindPrefix(tid, TR_DATA + 1), &last) && sameKind(last.key(), dataPrefix))
         lastKey = std::string(last.key());
     h.addHint = f->makeHint(lastKey);
+    // Only a damaged header lies below a number in use: then every table's
+    // numbers are looked at, so that Add issues above all of them.
+    const uint32_t lastRecNo =
+        lastKey.size() == 9 ? recNoFrom(std::string_view(lastKey).substr(5)) : 0;
+    h.numbersInUse = std::max(tid, lastRecNo);
+    if (f->lastIssued() < h.numbersInUse) h.numbersInUse = highestNumberInUse(*f);
     return {};
 }
 

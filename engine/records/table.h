@@ -13,6 +13,8 @@ namespace twl {
 // Largest TreeRecord that one page can hold on its own (a page of 59 units
 // less its header, entry flags and lengths, with the split rule's margin).
 constexpr uint32_t kMaxEntryBytes = 15076;
+// Largest text memo a FileBlock may declare.
+constexpr uint16_t kMaxMemo = 64000;
 
 // A stored table definition, decoded (twl reads tables through it).
 struct Definition {
@@ -33,7 +35,10 @@ struct Definition {
 };
 
 std::string writeDefinition(const TableHandle& h);
-bool parseDefinition(std::string_view s, Definition* out);
+// Decodes a stored definition. Key components name fields by their stored
+// field index; they come out as positions in `fields`. False (with the
+// reason in *why, when given) for a stream that is not whole or not sound.
+bool parseDefinition(std::string_view s, Definition* out, std::string* why = nullptr);
 // Whether the stored definition matches the handle's (names are not compared,
 // nor key flag 0x10).
 bool sameDefinition(const Definition& d, const TableHandle& h);
@@ -49,6 +54,13 @@ void handleFromDefinition(const Definition& d, OwnedHandle* out);
 
 // Looks up a table name record: its TableId, or 0.
 uint32_t findTable(Tree& t, const std::string& name);
+// The highest TableId or RecordNumber in use in the file (named tables and
+// their data records), 0 for a file without tables.
+uint32_t highestNumberInUse(Tree& t);
+// The next number for a new table or record: above the header's last issued
+// number and above every number in use (`inUse`), so that a damaged header
+// whose number lies below them cannot hand out one of theirs.
+Status issueNumberAbove(StoreFile& f, uint32_t inUse, uint32_t* out);
 // Deletes every TreeRecord whose key starts with the 4 bytes of `tid`.
 void deleteTableRecords(Tree& t, uint32_t tid);
 

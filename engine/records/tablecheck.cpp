@@ -2,6 +2,7 @@
 
 #include "keys/keys.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -96,6 +97,7 @@ TableCheckReport checkTables(EngineFile& f) {
         auto it = tables.find(tid);
         if (it == tables.end()) {
             fault("no definition (table id " + std::to_string(tid) + ")");
+            r.tables.push_back({name, tid, 0, 0, 0, false});
             continue;
         }
         auto& all = it->second.entries;
@@ -109,8 +111,20 @@ TableCheckReport checkTables(EngineFile& f) {
             def += d->second;
         }
         Definition d;
-        if (!parseDefinition(def, &d)) {
-            fault("definition unreadable");
+        std::string why;
+        if (def.empty()) {
+            fault("no definition (table id " + std::to_string(tid) + ")");
+        } else if (!parseDefinition(def, &d, &why)) {
+            fault("definition unreadable: " + why);
+        }
+        if (def.empty() || !why.empty()) {
+            // Still a table of the file: counted, with the records it holds.
+            TableSummary sum{name, tid, 0, 0, 0, false};
+            const std::string dataPrefix = kindPrefix(tid, TR_DATA);
+            for (auto e = all.lower_bound(dataPrefix);
+                 e != all.end() && e->first.compare(0, 5, dataPrefix) == 0; ++e)
+                sum.records += e->first.size() == 9;
+            r.tables.push_back(sum);
             continue;
         }
         OwnedHandle oh;
@@ -243,6 +257,27 @@ TableCheckReport checkTables(EngineFile& f) {
         }
         r.tables.push_back(sum);
     }
+    // Every new table and record takes the header's last issued number + 1:
+    // one below a number in use would hand that number out again.
+    uint32_t highest = 0;
+    for (const auto& [tid, c] : tables) {
+        highest = std::max(highest, tid);
+        const std::string dataPrefix = kindPrefix(tid, TR_DATA);
+        auto last = c.entries.lower_bound(kindPrefix(tid, TR_DATA + 1));
+        while (last != c.entries.begin()) {
+            --last;
+            if (last->first.compare(0, 5, dataPrefix) != 0) break;
+            if (last->first.size() == 9) {
+                highest = std::max(highest, recNoFrom(std::string_view(last->first).substr(5)));
+                break;
+            }
+        }
+    }
+    for (const auto& name : names)
+        highest = std::max(highest, name.second);
+    if (highest > f.header().lastNumber)
+        r.faults.push_back("header: last issued number " + std::to_string(f.header().lastNumber) +
+                           " lies below number " + std::to_string(highest) + ", which is in use");
     for (const auto& [tid, c] : tables)
         if (!named.count(tid))
             r.faults.push_back("table id " + std::to_string(tid) + ": " +

@@ -216,6 +216,22 @@ Status FileSharing::begin() {
     return s;
 }
 
+Status FileSharing::tryWriter() {
+    TWL_CHECK(locker_ && access_ == Access::Idle);
+    if (!mode_.write) return kLockBusy;
+    if (shared_) {
+        // A station in the writers' queue goes first.
+        if (locker_->test(kWriterQueue, 1, RegionMode::Exclusive) == EAGAIN) return kLockBusy;
+        if (locker_->lock(kWriterIntent, 1, RegionMode::Exclusive) != 0) return kLockBusy;
+        const int rc = locker_->lock(kWriterStart, kWriterLen, RegionMode::Exclusive);
+        unlock(kWriterIntent, 1);
+        if (rc != 0) return kLockBusy;
+    }
+    readerMode_ = false;
+    access_ = Access::Writing;
+    return {};
+}
+
 void FileSharing::end() {
     if (shared_ && access_ == Access::Reading) unlock(kLockBase + slot_, 1);
     if (shared_ && access_ == Access::Writing) unlock(kWriterStart, kWriterLen);

@@ -103,6 +103,10 @@ public:
 
     Status begin();
     void end();
+    // Idle -> Writing without any wait: refused with 32 when another station
+    // holds a slot or the writer region, or waits for it. A read-only open
+    // cannot write: 32 too.
+    Status tryWriter();
     // `inTransaction`: the read lock of this access must not be dropped.
     // `*relocked` is set when the lock was given up and taken again (the
     // caller must read the header again: others may have written meanwhile).

@@ -97,6 +97,13 @@ Status SharingPolicy::beginAccess(EngineFile& f, bool writer) {
     return s;
 }
 
+Status SharingPolicy::tryBeginWriter(EngineFile& f) {
+    if (Status s = ensureOpen(f); !s) return s;
+    if (s_.access() != FileSharing::Access::Idle || TransactionList::instance().covers(&f))
+        return kLockBusy;
+    return s_.tryWriter();
+}
+
 void SharingPolicy::endAccess(EngineFile& f) {
     // A transaction keeps every lock of the files it covers until it ends.
     if (TransactionList::instance().covers(&f)) return;

@@ -29,6 +29,9 @@ public:
     ~SharingPolicy() override;
 
     Status beginAccess(EngineFile& f, bool writer) override;
+    // The writer region when it is free at once (nobody reads, writes or
+    // waits to write), outside transactions; else 32.
+    Status tryBeginWriter(EngineFile& f) override;
     void endAccess(EngineFile& f) override;
     bool shared() const override;
     Status lockForHomeWrites(EngineFile& f) override;

@@ -9,13 +9,21 @@
 #include "runtime/window/impl/window_impl_p.h"
 #include "runtime/window/popup.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <QThread>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace vel::testing {
@@ -41,13 +49,7 @@ Harness::Harness() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) before_ << QString::number(quintptr(w));
     beepsAtStart_ = beepCount();
-    setMessageResponder([this](const MessageRecord& r) {
-        messages.push_back(r);
-        if (answers_.empty()) return 0;
-        const int a = answers_.front();
-        answers_.pop_front();
-        return a;
-    });
+    showMessageBoxes(false);
     setPopupResponder([this](const QString& items) {
         popups.push_back(items);
         if (popupAnswers_.empty()) return 0;
@@ -219,11 +221,59 @@ Control* Harness::usableControl(int control, bool needEnabled) {
 }
 
 void Harness::sendKey(QWidget* to, int key, const QString& text) {
+    // As the keyboard does: a held modifier is pressed first (QTest sends it to the same
+    // widget), then the key, then both are let go.
     const QKeyCombination k = QKeyCombination::fromCombined(key);
-    QKeyEvent press(QEvent::KeyPress, k.key(), k.keyboardModifiers(), text);
-    QKeyEvent release(QEvent::KeyRelease, k.key(), k.keyboardModifiers(), text);
-    QCoreApplication::sendEvent(to, &press);
-    QCoreApplication::sendEvent(to, &release);
+    QTest::sendKeyEvent(QTest::Click, to, k.key(), text, k.keyboardModifiers());
+}
+
+namespace {
+// The key a keyboard reports for a character: Qt's codes are the upper-case characters (also
+// for Latin-1 letters such as É, Key_Eacute); an upper-case letter is typed with Shift.
+int keyFor(QChar ch) {
+    if (ch == '\t') return Qt::Key_Tab;
+    const QChar up = ch.toUpper();
+    int key = up.unicode() >= 0x20 ? int(up.unicode()) : int(Qt::Key_unknown);
+    if (ch.isLetter() && ch.isUpper()) key |= int(Qt::ShiftModifier);
+    return key;
+}
+} // namespace
+
+bool Harness::clickWidget(QWidget* w, QPoint at, Qt::MouseButton button,
+                          Qt::KeyboardModifiers modifiers, bool twice) {
+    // The click lands on whatever the user would hit at that point of the window: a control
+    // covered by another one does not get it.
+    QWidget* top = w->window();
+    const QPoint inTop = w->mapTo(top, at);
+    QWidget* hit = top->childAt(inTop);
+    if (!hit) hit = top;
+    if (hit != w && !w->isAncestorOf(hit)) {
+        fail(QString("the click meant for %1 lands on %2").arg(describe(w), describe(hit)));
+        return false;
+    }
+    const QPoint local = hit->mapFrom(top, inTop);
+    QTest::mouseClick(hit, button, modifiers, local);
+    if (twice) { // the second press arrives as the window system reports it: a double click
+        QTest::mouseDClick(hit, button, modifiers, local);
+        QTest::mouseRelease(hit, button, modifiers, local);
+    }
+    return true;
+}
+
+// A list's row as the user sees it: the tree, and the row scrolled into view.
+static QTreeWidget* treeOf(Control* c) {
+    return c && c->widget ? c->widget->findChild<QTreeWidget*>() : nullptr;
+}
+
+bool Harness::clickRowOf(Control* c, int row, Qt::MouseButton button,
+                         Qt::KeyboardModifiers modifiers, bool twice) {
+    QTreeWidget* tree = treeOf(c);
+    QTreeWidgetItem* it = tree ? tree->topLevelItem(row - 1) : nullptr;
+    if (!it) return false;
+    tree->scrollToItem(it);
+    const QRect r = tree->visualItemRect(it);
+    return clickWidget(tree->viewport(), QPoint(r.left() + 4, r.center().y()), button, modifiers,
+                       twice);
 }
 
 void Harness::focus(int control) {
@@ -247,9 +297,9 @@ void Harness::typeKeys(int control, const QString& text) {
             sendKey(f, Qt::Key_Return, "\r");
             continue;
         }
-        // Qt's key codes for ASCII are the upper-case characters; the text is what is typed.
-        const int key = ch.unicode() < 0x7f ? ch.toUpper().unicode() : int(Qt::Key_unknown);
-        sendKey(f, key, QString(ch));
+        // Each key goes where the focus is now, as typing does (a key may move the focus).
+        QWidget* to = QApplication::focusWidget();
+        sendKey(to && to->window() == f->window() ? to : f, keyFor(ch), QString(ch));
     }
     settle();
 }
@@ -274,6 +324,29 @@ void Harness::type(int control, const QString& text) {
 
 void Harness::click(int control) {
     if (Control* c = usableControl(control)) {
+        // Buttons, check boxes, radios and regions take a real mouse click (which also moves
+        // the focus, so a field being typed in is left first); menu items, tabs and toolbar
+        // items without a widget of their own are chosen as their menu or tab bar would.
+        QWidget* w = c->widget;
+        const bool clickable = w && (qobject_cast<QAbstractButton*>(w) ||
+                                     c->desc.kind == ControlKind::Region);
+        if (clickable) {
+            // A check box or radio is clicked on its box, where its click counts.
+            QPoint at = w->rect().center();
+            if (auto* b = qobject_cast<QAbstractButton*>(w);
+                b && (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b))) {
+                QStyleOptionButton o;
+                o.initFrom(b);
+                at = b->style()
+                         ->subElementRect(qobject_cast<QCheckBox*>(b) ? QStyle::SE_CheckBoxIndicator
+                                                                     : QStyle::SE_RadioButtonIndicator,
+                                          &o, b)
+                         .center();
+            }
+            if (!clickWidget(w, at)) return;
+            settle();
+            return;
+        }
         if (!c->userClick()) fail(QString("control %1 cannot be clicked").arg(control));
         settle();
     }
@@ -281,7 +354,21 @@ void Harness::click(int control) {
 
 void Harness::choose(int control, int row) {
     if (Control* c = usableControl(control)) {
+        if (treeOf(c)) {
+            if (!clickRowOf(c, row))
+                fail(QString("control %1 has no row %2").arg(control).arg(row));
+            settle();
+            return;
+        }
         if (!c->userChoose(row)) fail(QString("control %1 has no row %2").arg(control).arg(row));
+        settle();
+    }
+}
+
+void Harness::clickRow(int control, int row, Qt::KeyboardModifiers modifiers) {
+    if (Control* c = usableControl(control)) {
+        if (!clickRowOf(c, row, Qt::LeftButton, modifiers))
+            fail(QString("control %1 has no row %2").arg(control).arg(row));
         settle();
     }
 }
@@ -302,22 +389,46 @@ void Harness::choose(int control, const QString& item) {
 
 void Harness::doubleClick(int control, int row) {
     if (Control* c = usableControl(control)) {
-        if (!c->userDoubleClick(row))
-            fail(QString("control %1 has no row %2").arg(control).arg(row));
+        const bool done = treeOf(c) ? clickRowOf(c, row, Qt::LeftButton, {}, true)
+                                    : c->userDoubleClick(row);
+        if (!done) fail(QString("control %1 has no row %2").arg(control).arg(row));
         settle();
     }
 }
 
 void Harness::rightClick(int control, int row) {
-    if (Control* c = usableControl(control)) {
+    Control* c = usableControl(control);
+    if (!c) return;
+    QTreeWidget* tree = treeOf(c);
+    if (!tree) {
         if (!c->userRightClick(row)) fail(QString("control %1 takes no right click").arg(control));
         settle();
+        return;
     }
+    // The right button is pressed and let go on the row; the window system then asks for the
+    // context menu at that point.
+    QPoint at(4, 4);
+    if (row > 0) {
+        QTreeWidgetItem* it = tree->topLevelItem(row - 1);
+        if (!it) return fail(QString("control %1 has no row %2").arg(control).arg(row));
+        tree->scrollToItem(it);
+        at = QPoint(tree->visualItemRect(it).left() + 4, tree->visualItemRect(it).center().y());
+    }
+    if (!clickWidget(tree->viewport(), at, Qt::RightButton)) return;
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree->viewport(), &menu);
+    settle();
 }
 
 void Harness::mark(int control, std::vector<int> rows) {
-    if (Control* c = usableControl(control)) {
-        if (!c->userMark(rows)) fail(QString("control %1 cannot mark rows").arg(control));
+    // A click on the first row, Ctrl+click on each further one.
+    Control* c = usableControl(control);
+    if (!c) return;
+    if (rows.empty() || !treeOf(c)) return fail(QString("control %1 cannot mark rows").arg(control));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!clickRowOf(c, rows[i], Qt::LeftButton,
+                        i == 0 ? Qt::NoModifier : Qt::ControlModifier))
+            return fail(QString("control %1 has no row %2").arg(control).arg(rows[i]));
         settle();
     }
 }
@@ -339,13 +450,18 @@ void Harness::press(int key, int control) {
     }
     if (!to) return;
     const QKeyCombination k = QKeyCombination::fromCombined(key);
+    const Qt::KeyboardModifiers mods = k.keyboardModifiers();
     QString text;
     if (k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter)
         text = "\r";
     else if (k.key() == Qt::Key_Escape)
         text = QString(QChar(27));
-    else if (k.key() >= 0x20 && k.key() < 0x7f && !(k.keyboardModifiers() & Qt::ControlModifier))
-        text = QString(QChar(int(k.key()))).toLower();
+    else if (k.key() == Qt::Key_Backspace)
+        text = QString(QChar(8));
+    else if (k.key() >= 0x20 && k.key() <= 0xff && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+        const QChar ch(int(k.key()));
+        text = (mods & Qt::ShiftModifier) ? QString(ch) : QString(ch.toLower());
+    }
     sendKey(to, key, text);
     settle();
 }
@@ -428,6 +544,20 @@ QString Harness::title() const {
 }
 int Harness::beeps() const {
     return beepCount() - beepsAtStart_;
+}
+
+void Harness::showMessageBoxes(bool on) {
+    if (on) {
+        setMessageResponder({});
+        return;
+    }
+    setMessageResponder([this](const MessageRecord& r) {
+        messages.push_back(r);
+        if (answers_.empty()) return 0;
+        const int a = answers_.front();
+        answers_.pop_front();
+        return a;
+    });
 }
 
 void Harness::answer(int button) {

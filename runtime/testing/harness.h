@@ -18,6 +18,7 @@
 #include "runtime/window/procedure.h"
 #include "runtime/window/window.h"
 
+#include <QPoint>
 #include <QRect>
 #include <QStringList>
 #include <deque>
@@ -60,7 +61,8 @@ public:
     void choose(int control, const QString& item);
     void doubleClick(int control, int row);
     void rightClick(int control, int row = 0);     // list: on that row (0: where the pointer is)
-    void mark(int control, std::vector<int> rows); // Multi list: mark these rows
+    void mark(int control, std::vector<int> rows); // Multi list: click the first, Ctrl+click more
+    void clickRow(int control, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void press(int key, int control = 0);          // key to a control (0: the focused widget)
     void wheel(int control, int notches);          // positive: away from the user (up)
     void dragThumb(int control, int position);     // PageList thumb released at position
@@ -84,6 +86,9 @@ public:
     // ---- message boxes, popups and halts ------------------------------------------------
     std::vector<MessageRecord> messages; // every box, oldest first
     void answer(int button);             // next box's answer (queue); unqueued: default
+    // true: real boxes appear (window-modal, placed as in the program) and the test answers
+    // them with keys or clicks; they are not recorded. false: recorded and answered again.
+    void showMessageBoxes(bool on);
     std::vector<QString> popups;         // every popup menu's item text
     void answerPopup(int item);          // next popup's answer; unqueued: 0 (dismissed)
     std::optional<QString> haltText;
@@ -106,6 +111,10 @@ private:
     void fail(const QString& why);
     bool activate(Window* w);
     void sendKey(QWidget* to, int key, const QString& text = {});
+    bool clickWidget(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool twice = false);
+    bool clickRowOf(detail::Control* c, int row, Qt::MouseButton button = Qt::LeftButton,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool twice = false);
     Window* target_ = nullptr;
     std::deque<int> answers_, popupAnswers_;
     std::deque<QString> fileAnswers_;

@@ -17,13 +17,19 @@ namespace {
 
 MessageResponder responder;
 
+// Every button has its mnemonic: a box answers its letter as well (Y, N, C, O, ...).
 const struct {
     int code;
     QMessageBox::StandardButton qt;
-} buttonMap[] = {{Button::Ok, QMessageBox::Ok},         {Button::Yes, QMessageBox::Yes},
-                 {Button::No, QMessageBox::No},         {Button::Abort, QMessageBox::Abort},
-                 {Button::Retry, QMessageBox::Retry},   {Button::Ignore, QMessageBox::Ignore},
-                 {Button::Cancel, QMessageBox::Cancel}, {Button::Help, QMessageBox::Help}};
+    const char* text;
+} buttonMap[] = {{Button::Ok, QMessageBox::Ok, "&OK"},
+                 {Button::Yes, QMessageBox::Yes, "&Yes"},
+                 {Button::No, QMessageBox::No, "&No"},
+                 {Button::Abort, QMessageBox::Abort, "&Abort"},
+                 {Button::Retry, QMessageBox::Retry, "&Retry"},
+                 {Button::Ignore, QMessageBox::Ignore, "&Ignore"},
+                 {Button::Cancel, QMessageBox::Cancel, "&Cancel"},
+                 {Button::Help, QMessageBox::Help, "&Help"}};
 
 int firstButton(int buttons) {
     for (const auto& b : buttonMap)
@@ -79,7 +85,11 @@ QCoro::Task<int> Message(QString text, QString title, int icon, int buttons, int
         box->setIcon(qtIcon(icon));
         std::vector<std::pair<QAbstractButton*, int>> made;
         for (const auto& b : buttonMap)
-            if (buttons & b.code) made.emplace_back(box->addButton(b.qt), b.code);
+            if (buttons & b.code) {
+                QAbstractButton* button = box->addButton(b.qt);
+                button->setText(QString::fromLatin1(b.text));
+                made.emplace_back(button, b.code);
+            }
         for (auto& [button, code] : made) {
             if (code == defaultButton) box->setDefaultButton(static_cast<QPushButton*>(button));
             if (code == escapeAnswer(buttons)) box->setEscapeButton(button);
@@ -88,6 +98,8 @@ QCoro::Task<int> Message(QString text, QString title, int icon, int buttons, int
         detail::Trigger done;
         QObject::connect(box, &QMessageBox::finished, box, [&done] { done.fire(); });
         box->open();
+        // Centred on the window that asked, but never over the row or field it asks about.
+        detail::placeOverOwner(box, box->parentWidget());
         co_await done;
         answer = escapeAnswer(buttons);
         if (box) {

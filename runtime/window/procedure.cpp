@@ -9,6 +9,7 @@
 #include "runtime/window/impl/window_impl_p.h"
 #include "runtime/window/message.h"
 #include "runtime/window/printer_setup.h"
+#include "runtime/window/retry.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -135,6 +136,33 @@ void setHaltPresenter(HaltPresenter p) {
 }
 void setEscapeReporter(EscapeReporter r) {
     escapeReporter = std::move(r);
+}
+
+QCoro::Task<bool> closeOtherWindows() {
+    WindowImpl* self = WindowImpl::currentSlot();
+    for (;;) {
+        WindowImpl* next = nullptr;
+        const auto& all = WindowImpl::registry();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (*it != self && (*it)->state != WindowImpl::State::Closed) {
+                next = *it;
+                break;
+            }
+        if (!next) break;
+        next->closeVetoed = false;
+        next->commitFocused();
+        next->post({{EventCode::CloseWindow}, std::nullopt});
+        // The window's procedure may ask its user first; its answer is awaited, not guessed.
+        while (WindowImpl::alive(next) && next->state != WindowImpl::State::Closed &&
+               !next->closeVetoed && !closing)
+            co_await sleepFor(std::chrono::milliseconds(20));
+        if (closing || (WindowImpl::alive(next) && next->closeVetoed)) {
+            WindowImpl::currentSlot() = WindowImpl::alive(self) ? self : nullptr;
+            co_return closing;
+        }
+    }
+    WindowImpl::currentSlot() = WindowImpl::alive(self) ? self : nullptr;
+    co_return true;
 }
 
 void closeDownAll() {

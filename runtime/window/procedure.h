@@ -59,6 +59,12 @@ void setHaltPresenter(HaltPresenter presenter); // empty: the default window
 using EscapeReporter = std::function<void(const QString& what)>;
 void setEscapeReporter(EscapeReporter reporter); // empty: qCritical
 
+// Asks every other open window, the newest first, to close as its close box would: what was
+// typed is completed and the window gets CloseWindow, so a form can ask whether to save and
+// keep itself open (cancelClose). Returns false as soon as one stays open; true once only the
+// current window is left. The program's main window awaits it before it lets the program end.
+QCoro::Task<bool> closeOtherWindows();
+
 // Closes every open window through CloseDown (used by runProgram and the test harness).
 // While closing down, waiting file operations give up and message boxes answer at once.
 void closeDownAll();

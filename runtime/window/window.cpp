@@ -58,8 +58,10 @@ void Window::close() {
     d_->post({{EventCode::CloseWindow}, std::nullopt});
 }
 void Window::cancelClose() {
-    if (d_->state == WindowImpl::State::ClosePending && d_->current.code == EventCode::CloseWindow)
+    if (d_->state == WindowImpl::State::ClosePending && d_->current.code == EventCode::CloseWindow) {
         d_->state = WindowImpl::State::Open;
+        d_->closeVetoed = true;
+    }
 }
 bool Window::closing() const {
     return d_->state != WindowImpl::State::Open;

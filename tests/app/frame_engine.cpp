@@ -215,6 +215,50 @@ TEST_F(FrameEngineTest, BrowseClientsStartsAnIndependentWindow) {
     EXPECT_EQ(h.windowCount(), 3);
 }
 
+// Ending the program closes every window as its close box would: a client form with
+// typed changes asks message 33 first, and Cancel keeps it and the program running. The
+// frame's Exit and its close box take the same way.
+TEST_F(FrameEngineTest, ExitAsksAChangedFormFirstAndCancelKeepsTheProgram) {
+    for (bool byCloseBox : {false, true}) {
+        SCOPED_TRACE(byCloseBox ? "close box" : "File > Exit");
+        h.messages.clear();
+        h.open(MAIN);
+        Window* frame = h.window("Velmoran 1.0");
+        ASSERT_NE(frame, nullptr);
+        h.target(frame);
+        h.click(frameItemControl(4, 2)); // &Clients > &Browse Clients
+        h.target(h.window("BROWSECLIENT$BROWSEWINDOW"));
+        h.click(4); // Change "No Client"
+        h.target(h.window("UPDATECLIENT$FORMWINDOW"));
+        ASSERT_NE(h.w(), nullptr);
+        h.typeKeys(11, "s"); // still in the field
+        auto end = [&] {
+            h.target(frame);
+            if (byCloseBox)
+                h.closeBox();
+            else
+                h.click(frameItemControl(1, 8)); // &File > E&xit
+        };
+        h.answer(Button::Cancel);
+        end();
+        ASSERT_EQ(h.messages.size(), 1u);
+        EXPECT_EQ(h.messages[0].title, "Update Cancelled");
+        EXPECT_NE(h.window("UPDATECLIENT$FORMWINDOW"), nullptr);
+        ASSERT_NE(h.window("Velmoran 1.0"), nullptr) << "the program goes on";
+        h.answer(Button::No);
+        end();
+        EXPECT_EQ(h.windowCount(), 0);
+        EXPECT_EQ(liveProcedures(), 0);
+        h.closeDown();
+        UseCount = FileUseCounts{};
+    }
+    rt::Open(CLIENT);
+    rt::SetKeyStart(CLIENT, CLI_t::CLIENT_KEY);
+    rt::Next(CLIENT);
+    EXPECT_EQ(std::string(rt::clip(rt::view(CLI.CLIENT))), "No Client") << "nothing was saved";
+    rt::Close(CLIENT);
+}
+
 TEST_F(FrameEngineTest, MasterFileOfAnotherLayoutOrNoEngineFileEndsTheProgram) {
     struct Case {
         const char* what;

@@ -19,8 +19,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <cstring>
 
 using namespace vel;
@@ -243,6 +245,9 @@ TEST_F(FrameTest, FrameShowsItsTitleMenusToolbarAndStatusBar) {
 
     // What is built can be chosen; windows still to come are listed but grey.
     EXPECT_TRUE(h.enabled(frameItemControl(1, 1)));  // Print Setup...
+    EXPECT_TRUE(h.enabled(frameItemControl(1, 2)));  // User Preferences
+    EXPECT_TRUE(h.enabled(frameItemControl(1, 3)));  // Export to dBase
+    EXPECT_TRUE(h.enabled(frameItemControl(1, 4)));  // Rebuild File Keys
     EXPECT_TRUE(h.enabled(frameItemControl(1, 6)));  // Deinstall
     EXPECT_TRUE(h.enabled(frameItemControl(1, 8)));  // Exit
     EXPECT_FALSE(h.enabled(frameItemControl(2, 1))); // Add Booking
@@ -267,6 +272,30 @@ TEST_F(FrameTest, FrameShowsItsTitleMenusToolbarAndStatusBar) {
     EXPECT_EQ(h.status(3), "Thursday, " + rt::Picture::parse("D4")->format(today));
     EXPECT_EQ(h.status(4), rt::Picture::parse("T3")->format(rt::timeOf(9, 41)));
     EXPECT_TRUE(h.status(2).isEmpty());
+}
+
+// The longest day and date ("Wednesday, September 27, 2000") and a long menu status text
+// each stay inside their zone, whatever the font: nothing runs into the next zone.
+TEST_F(FrameTest, StatusZonesHoldTheLongestDateAndElideLongStatusTexts) {
+    FakeFiles files;
+    rt::setFixedClock(rt::dateOf(9, 27, 2000), rt::timeOf(12, 59));
+    h.open(MAIN);
+    ASSERT_NE(frame(), nullptr);
+    h.target(frame());
+    EXPECT_EQ(h.status(3), "Wednesday, September 27, 2000");
+    frame()->setStatus(1, "Displays any time that All Resources in a Group are Available (Week)");
+    h.settle();
+    QList<QLabel*> zones =
+        frame()->widget()->findChild<QStatusBar*>()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    std::sort(zones.begin(), zones.end(),
+              [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+    ASSERT_EQ(zones.size(), 4);
+    for (int i = 0; i + 1 < zones.size(); ++i)
+        EXPECT_LE(zones[i]->geometry().right(), zones[i + 1]->geometry().left()) << i + 1;
+    EXPECT_LE(zones.back()->geometry().right(), frame()->widget()->width());
+    EXPECT_FALSE(zones[0]->toolTip().isEmpty()) << "the long text is cut in its zone";
+    EXPECT_TRUE(zones[2]->toolTip().isEmpty()) << "the date fits";
+    EXPECT_TRUE(zones[3]->toolTip().isEmpty()) << "the time fits";
 }
 
 TEST_F(FrameTest, ClockAndDateFollowTheRuntimeClock) {

@@ -414,16 +414,66 @@ TEST(FileCommit, PowerLossDuringTheFirstCommitOfANewFileLeavesItEmptyOrNew) {
     }
 }
 
-TEST(FileCommit, AnAllZeroHeaderBeforeDataIsNotAnEmptyFile) {
+// A header of zeros has no signature: not an engine file, whatever follows
+// it (the files this engine creates have their header before their name);
+// only a file of 0 bytes is a new, empty one.
+TEST(FileCommit, AHeaderOfZerosIsNotAnEngineFile) {
     installThrowingHost();
+    for (size_t size : {size_t(512), size_t(512 + 4096)}) {
+        auto s = MemStore::make();
+        s->bytes.assign(size, 0);
+        EngineFile* f = nullptr;
+        EXPECT_EQ(EngineFile::open(s->open(), {}, &f).code, TWL_ENOTTWL) << size;
+        EXPECT_EQ(s->bytes, Bytes(size, 0)); // and nothing was written
+    }
     auto s = MemStore::make();
-    s->bytes.assign(512 + 4096, 0);
-    EngineFile* f = nullptr;
-    EXPECT_EQ(EngineFile::open(s->open(), {}, &f).code, TWL_ENOTTWL);
-    s->bytes.assign(512, 0); // a first header write lost to a power cut
-    ASSERT_TRUE(EngineFile::open(s->open(), {}, &f).ok());
+    EngineFile* f = openMem(s);
     EXPECT_EQ(f->rootAddress(), kNoRoot);
     ASSERT_TRUE(f->release().ok());
+}
+
+// How a file this engine created, whose first commit never completed, is told
+// apart from a header of zeros: it was created holding its empty header
+// (written and flushed before the file got its name), so it always reads as
+// an empty engine file, with or without an owner password.
+TEST(FileCommit, AFileThisEngineCreatesHasItsHeaderBeforeItsName) {
+    installThrowingHost();
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("twl_create_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const std::string password : {"", "Pemvor"}) {
+        const std::string path = (dir / ("NEW" + password + ".TWL")).string();
+        OpenOptions create;
+        create.create = true;
+        create.password = password;
+        EngineFile* f = nullptr;
+        ASSERT_TRUE(EngineFile::open(path, create, &f).ok());
+        // No commit yet: what a crash right now would leave.
+        EXPECT_EQ(std::filesystem::file_size(path), 512u);
+        delete f;
+        OpenOptions plain;
+        plain.password = password;
+        ASSERT_TRUE(EngineFile::open(path, plain, &f).ok()) << password;
+        EXPECT_EQ(f->rootAddress(), kNoRoot);
+        EXPECT_EQ(f->changeCounter(), 1u);
+        EXPECT_TRUE(checkFile(*f).ok()) << checkFile(*f).text();
+        btreeInsert(*f, bs("k"), bs("v"));
+        ASSERT_TRUE(f->release().ok());
+        if (!password.empty()) {
+            EXPECT_EQ(EngineFile::open(path, {}, &f).code, TWL_ENOTTWL); // no password given
+        }
+        ASSERT_TRUE(EngineFile::open(path, plain, &f).ok());
+        EXPECT_TRUE(btreeGet(*f, bs("k"), nullptr));
+        ASSERT_TRUE(f->release().ok());
+    }
+    // No file of ours was left under a temporary name.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 2u);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(FileCommit, KilledDuringTheFirstCommitOfANewFileLeavesItEmpty) {
@@ -576,6 +626,74 @@ TEST(FileCommit, CorruptPendingAreaIsRefusedOrStops) {
         delete g;
     }
     EXPECT_GT(refused, 0);
+}
+
+} // namespace
+} // namespace twl::test
+
+#include <csignal>
+#include <sys/wait.h>
+
+namespace twl::test {
+namespace {
+
+// Two stations create one file at once; one is stopped when its new file
+// holds its header but has no name yet. The other creates the file meanwhile
+// and writes to it; the first then finds the name taken and opens that file:
+// nothing of either is lost, and no file is left under a temporary name.
+TEST(FileCommit, TwoStationsCreatingOneFile) {
+    installThrowingHost();
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("twl_create2_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "BOTH.TWL").string();
+    OpenOptions create;
+    create.create = true;
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(done[0]);
+        setBeforeNameHook([] { raise(SIGSTOP); });
+        EngineFile* f = nullptr;
+        int rc = EngineFile::open(path, create, &f).code;
+        setBeforeNameHook(nullptr);
+        if (!rc) {
+            const bool theirs = btreeGet(*f, bs("parent"), nullptr);
+            btreeInsert(*f, bs("child"), bs("c"));
+            rc = f->release().code;
+            if (!rc && !theirs) rc = 99;
+        }
+        if (write(done[1], &rc, sizeof rc) != sizeof rc) _exit(3);
+        _exit(0);
+    }
+    close(done[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_FALSE(std::filesystem::exists(path)); // the other's file has no name yet
+    EngineFile* f = nullptr;
+    ASSERT_TRUE(EngineFile::open(path, create, &f).ok());
+    btreeInsert(*f, bs("parent"), bs("p"));
+    ASSERT_TRUE(f->release().ok());
+    kill(pid, SIGCONT);
+    int rc = -1;
+    ASSERT_EQ(read(done[0], &rc, sizeof rc), ssize_t(sizeof rc));
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(done[0]);
+    ASSERT_TRUE(EngineFile::open(path, {}, &f).ok());
+    EXPECT_TRUE(btreeGet(*f, bs("parent"), nullptr));
+    EXPECT_TRUE(btreeGet(*f, bs("child"), nullptr));
+    EXPECT_TRUE(checkFile(*f).ok()) << checkFile(*f).text();
+    ASSERT_TRUE(f->release().ok());
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

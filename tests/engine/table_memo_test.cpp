@@ -201,3 +201,22 @@ TEST(TableMemo, BlobSlicesAndProperties) {
 }
 
 } // namespace
+
+namespace {
+
+// A text memo of size 0 has no buffer: refused where it is declared (a blob
+// of declared size 0 is fine, it grows as written).
+TEST(TableMemo, ATextMemoOfSizeZeroIsRefusedAtCreate) {
+    Stream s;
+    s.field(0, "Z:ID", TWL_T_LONG).end();
+    Table text(testPath("memo0"), 4, s, {}, {{"Z:TEXT", 0, 0}});
+    EXPECT_EQ(text.err(TWL_Create), TWL_EBADDEF);
+    Table blob(testPath("memo0"), 4, s, {}, {{"Z:BLOB", 0, TWL_MEMO_BLOB}});
+    ASSERT_EQ(blob.err(TWL_Create), 0);
+    ASSERT_EQ(blob.err(TWL_Open, {Table::w(0x42)}), 0);
+    ASSERT_EQ(blob.err(TWL_Add), 0);
+    ASSERT_EQ(blob.err(TWL_SetFileStart), 0);
+    EXPECT_EQ(blob.err(TWL_Next), 0);
+}
+
+} // namespace

@@ -231,3 +231,75 @@ TEST(TableRecords, ACorruptStoredDefinitionIs47) {
 }
 
 } // namespace
+
+#include "records/tablecheck.h"
+#include "file/engine_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Sets the header's last issued number (big-endian at offset 20) as damage would.
+void setLastIssued(const std::string& file, uint32_t n) {
+    const int fd = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const uint8_t b[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    ASSERT_EQ(::pwrite(fd, b, 4, 20), 4);
+    ::close(fd);
+}
+
+std::vector<std::string> faultsOf(const std::string& file) {
+    twl::StoreFile* f = nullptr;
+    EXPECT_TRUE(twl::openStoreFile(file, 0x40, "", &f).ok());
+    const twl::TableCheckReport r = twl::checkTables(*twl::engineFileOf(f));
+    twl::releaseStoreFile(f);
+    std::vector<std::string> all = r.file.faults;
+    all.insert(all.end(), r.faults.begin(), r.faults.end());
+    return all;
+}
+
+// A header whose last issued number lies below numbers in use is reported by
+// the check, and the engine issues above them instead of handing one out again.
+TEST(TableRecords, AHeaderNumberBelowTheNumbersInUseIsReportedAndPassedOver) {
+    const std::string path = testPath("behind");
+    auto a = peopleTable(path + "\\!A");
+    ASSERT_EQ(a->err(TWL_Create), 0);
+    ASSERT_EQ(a->err(TWL_Open, {Table::w(0x42)}), 0);
+    for (int i = 1; i <= 5; ++i) {
+        a->setPerson(i, "p");
+        ASSERT_EQ(a->err(TWL_Add), 0); // records 2..6
+    }
+    ASSERT_EQ(a->err(TWL_Close), 0);
+    const std::string file = path + ".TWL";
+    setLastIssued(file, 2);
+    const std::vector<std::string> faults = faultsOf(file);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0], "header: last issued number 2 lies below number 6, which is in use");
+
+    ASSERT_EQ(a->err(TWL_Open, {Table::w(0x42)}), 0);
+    a->setPerson(6, "six");
+    ASSERT_EQ(a->err(TWL_Add), 0);
+    EXPECT_EQ(a->op(TWL_CurrentRecordNumber).value, 7);
+    EXPECT_EQ(a->op(TWL_RecordCount).value, 6);
+    ASSERT_EQ(a->err(TWL_GetByRecordNumber, {Table::l(3)}), 0); // record 3 kept its contents
+    EXPECT_EQ(a->getLong(0), 2);
+    ASSERT_EQ(a->err(TWL_Close), 0);
+    EXPECT_TRUE(faultsOf(file).empty());
+
+    // A table created over a damaged header takes an id above every number in use.
+    setLastIssued(file, 1);
+    auto b = peopleTable(path + "\\!B");
+    ASSERT_EQ(b->err(TWL_Create), 0);
+    ASSERT_EQ(b->err(TWL_Open, {Table::w(0x42)}), 0);
+    b->setPerson(1, "b");
+    ASSERT_EQ(b->err(TWL_Add), 0);
+    EXPECT_EQ(b->op(TWL_CurrentRecordNumber).value, 9); // the table took 8
+    ASSERT_EQ(b->err(TWL_Close), 0);
+    ASSERT_EQ(a->err(TWL_Open, {Table::w(0x42)}), 0);
+    EXPECT_EQ(a->op(TWL_RecordCount).value, 6);
+    ASSERT_EQ(a->err(TWL_Close), 0);
+    EXPECT_TRUE(faultsOf(file).empty());
+}
+
+} // namespace

@@ -11,8 +11,11 @@
 #include "records/table.h"
 #include "records/tablecheck.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -85,10 +88,13 @@ template <class T> T rd(const uint8_t* p) {
     return v;
 }
 
-std::string number(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
+// The shortest text that reads back to the same value; JSON has no
+// non-finite numbers: null there.
+template <class F> std::string number(F v, bool json) {
+    if (!std::isfinite(v)) return json ? "null" : std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 // Packed decimal: sign in the high nibble of the first byte, then digits.
@@ -98,7 +104,9 @@ std::string decimal(const uint8_t* p, unsigned size, unsigned places) {
         if (i > 0) digits.push_back(char('0' + (p[i] >> 4 & 0x0F) % 10));
         digits.push_back(char('0' + (p[i] & 0x0F) % 10));
     }
-    if (places && places < digits.size()) digits.insert(digits.size() - places, ".");
+    while (digits.size() <= places)
+        digits.insert(0, "0"); // 0.05 with two places from one digit
+    if (places) digits.insert(digits.size() - places, ".");
     size_t lead = 0;
     while (lead + 1 < digits.size() && digits[lead] == '0' && digits[lead + 1] != '.')
         ++lead;
@@ -106,7 +114,7 @@ std::string decimal(const uint8_t* p, unsigned size, unsigned places) {
     return (size && p[0] > 0x0F ? "-" : "") + digits;
 }
 
-std::string element(const Field& f, const uint8_t* p, unsigned esize) {
+std::string element(const Field& f, const uint8_t* p, unsigned esize, bool json) {
     switch (f.type) {
     case TWL_T_BYTE:
         return std::to_string(p[0]);
@@ -119,9 +127,9 @@ std::string element(const Field& f, const uint8_t* p, unsigned esize) {
     case TWL_T_ULONG:
         return std::to_string(rd<uint32_t>(p));
     case TWL_T_SREAL:
-        return number(rd<float>(p));
+        return number(rd<float>(p), json);
     case TWL_T_REAL:
-        return number(rd<double>(p));
+        return number(rd<double>(p), json);
     case TWL_T_DECIMAL:
         return decimal(p, esize, f.decPlaces);
     case TWL_T_STRING:
@@ -145,13 +153,13 @@ std::string element(const Field& f, const uint8_t* p, unsigned esize) {
     }
 }
 
-std::string fieldValue(const Field& f, const uint8_t* rec) {
+std::string fieldValue(const Field& f, const uint8_t* rec, bool json) {
     const unsigned esize = f.elements ? f.size / f.elements : f.size;
-    if (f.elements <= 1) return element(f, rec + f.offset, esize);
+    if (f.elements <= 1) return element(f, rec + f.offset, esize, json);
     std::string out = "[";
     for (unsigned e = 0; e < f.elements; ++e) {
         if (e) out += ",";
-        out += element(f, rec + f.offset + e * esize, esize);
+        out += element(f, rec + f.offset + e * esize, esize, json);
     }
     return out + "]";
 }
@@ -183,6 +191,26 @@ std::string describe(int code) {
     }
 }
 
+// Whether a file that is not readable as an engine file looks like one whose
+// header is enciphered: an engine file's length (512 + whole 256-byte units)
+// and a header without the plain signature whose bytes look enciphered (a
+// plain header is mostly zeros, text has few bytes above 0x7F; an enciphered
+// one has about half of them there and few zeros).
+bool looksEnciphered(const std::string& path) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    uint8_t h[512];
+    const size_t got = std::fread(h, 1, sizeof h, in);
+    std::fseek(in, 0, SEEK_END);
+    const long size = std::ftell(in);
+    std::fclose(in);
+    if (got != sizeof h || size < 512 || size % 256 != 0) return false;
+    if (std::memcmp(h + 14, "tArN", 4) == 0) return false;
+    const auto high = std::count_if(h, h + sizeof h, [](uint8_t b) { return b >= 0x80; });
+    const auto zeros = std::count(h, h + sizeof h, uint8_t(0));
+    return high >= 128 && zeros < 64;
+}
+
 int openFile(const Options& o, bool write, OpenFile* f, std::string* path, std::ostream& err) {
     if (Status s = fullPathOf(o.file, path); !s) {
         err << "twl: " << o.file << ": " << describe(s.code) << "\n";
@@ -192,7 +220,12 @@ int openFile(const Options& o, bool write, OpenFile* f, std::string* path, std::
             *path, write ? TWL_ACCESS_READWRITE | TWL_SHARE_DENY_WRITE : TWL_SHARE_DENY_NONE,
             o.password, &f->store);
         !s) {
-        err << "twl: " << *path << ": " << describe(s.code) << "\n";
+        if (s.code == TWL_ENOTTWL && o.password.empty() && looksEnciphered(*path))
+            err << "twl: " << *path
+                << ": the file has an owner password (its header is enciphered): give it with "
+                   "--password TEXT\n";
+        else
+            err << "twl: " << *path << ": " << describe(s.code) << "\n";
         return 2;
     }
     return 0;
@@ -254,7 +287,7 @@ void dumpRecord(TableHandle& h, uint32_t recno, bool json, std::ostream& out) {
         out << "record " << recno << ":";
     for (const Field& f : h.fields) {
         if (f.overlay || f.type == TWL_T_GROUP) continue;
-        const std::string v = fieldValue(f, h.record);
+        const std::string v = fieldValue(f, h.record, json);
         if (json)
             out << "," << quoted(f.name) << ":" << v;
         else

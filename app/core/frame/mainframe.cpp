@@ -9,6 +9,7 @@
 #include "core/referencedata.h"
 #include "core/request.h"
 #include "runtime/picture.h"
+#include "runtime/window/geometry.h"
 #include "runtime/window/help.h"
 #include "runtime/window/message.h"
 #include "runtime/window/printer_setup.h"
@@ -16,6 +17,8 @@
 #include "runtime/window/window.h"
 
 #include <QDir>
+#include <QFontMetrics>
+#include <cmath>
 #include <string_view>
 
 namespace vel {
@@ -121,7 +124,7 @@ QCoro::Task<bool> runCommand(Window& w, const FrameCommand& c) {
         showHelpContents();
         break;
     case FrameAction::HelpSearch:
-        showHelpIndex();
+        showHelpSearch();
         break;
     case FrameAction::HelpHowTo:
         showHelpHowTo();
@@ -155,6 +158,24 @@ QString frameTimeText(rt::Time now) {
     return rt::Picture::parse("T3")->format(now);
 }
 
+// Status zones 3 and 4 are at least as wide as the longest day and date, and the time, in
+// the font the frame really uses (the 8-point window font is drawn in a wider one here).
+std::vector<int> frameStatusZones(const QString& family, int size) {
+    const QFont font = windowFont(family, size);
+    const DialogUnits du(font);
+    const QFontMetrics m(font);
+    int date = 0;
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 22; day <= 28; ++day) // every weekday, the widest day numbers
+            date = std::max(date, m.horizontalAdvance(frameDateText(rt::dateOf(month, day, 2000))));
+    const int time = m.horizontalAdvance(QStringLiteral("00:00PM"));
+    // Pixels to dialog units, with room for the zone's frame and margins.
+    auto units = [&](int px) {
+        return int(std::ceil((px + 10) * 4.0 / du.averageCharWidth()));
+    };
+    return {200, 1, std::max(120, units(date)), std::max(45, units(time))};
+}
+
 WindowDesc frameWindowDesc() {
     WindowDesc d;
     d.name = "MAIN$APPFRAME";
@@ -164,7 +185,7 @@ WindowDesc frameWindowDesc() {
     d.help = "~TABCONT";
     d.status = "Main Screen";
     d.timer = 100;
-    d.statusZones = {200, 1, 120, 45};
+    d.statusZones = frameStatusZones(d.font, d.fontSize);
 
     auto menus = frameMenus();
     for (size_t m = 0; m < menus.size(); ++m) {
@@ -255,6 +276,12 @@ QCoro::Task<> MAIN() {
             break;
         case EventCode::Rejected:
             // The runtime has beeped and shown the control's variable again already.
+            break;
+        case EventCode::CloseWindow:
+            // Exit and the close box end the program only when every other window has
+            // closed as its own close box would: a form with changes asks first and may
+            // keep itself, and the program, open.
+            if (!co_await closeOtherWindows()) w.cancelClose();
             break;
         case EventCode::Accepted:
             if (const FrameCommand* c = commandOf(e.control)) {

@@ -1,8 +1,10 @@
 #include "core/frame/procedures.h"
 
 #include "core/frame/printcalendars.h"
+#include "maintenance/maintenance.h"
 #include "masterdata/browseclient.h"
 #include "masterdata/resources.h"
+#include "masterdata/userpref.h"
 #include "reports/calendarreports.h"
 
 #include <cstring>
@@ -19,9 +21,9 @@ struct ProcedureEntry {
 // One entry per procedure the frame opens. Replace nullptr with the procedure
 // (and include its header above) when its window is built.
 const ProcedureEntry procedures[] = {
-    {"USERPREF", nullptr},
-    {"DBASEEXPORT", nullptr},
-    {"REBUILDKEYS", nullptr},
+    {"USERPREF", &USERPREF},
+    {"DBASEEXPORT", &DBASEEXPORT},
+    {"REBUILDKEYS", &REBUILDKEYS},
     {"UPDATEACT", nullptr},
     {"BROWSEBYDATE", nullptr},
     {"BROWSEBYNAME", nullptr},
@@ -41,6 +43,9 @@ const ProcedureEntry procedures[] = {
     {"DAYPEO", &DAYPEO},
     {"WEEKPORT", &WEEKPORT},
     {"FLEXPER", &FLEXPER},
+    // The routine lists the user preferences start.
+    {"BROWSEDURA", nullptr},
+    {"BROWSEROUTINE", nullptr},
 };
 
 } // namespace

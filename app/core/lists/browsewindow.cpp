@@ -39,6 +39,17 @@ char keyCharacter(int key) {
     return 0;
 }
 
+char typedCharacter(const Event& e) {
+    if (e.value > 0 && e.value != 8) {
+        // The character as typed, in the files' character set: accented letters locate too.
+        const QString typed(QChar(char16_t(e.value)));
+        const std::string ansi = rt::toAnsi(typed);
+        if (ansi.size() != 1 || (ansi[0] == '?' && typed != "?")) return 0;
+        return ansi[0];
+    }
+    return keyCharacter(e.key);
+}
+
 std::vector<Row> pageRows(const browse::Page& page) {
     std::vector<Row> rows;
     for (const auto& e : page.entries()) {
@@ -240,11 +251,8 @@ QCoro::Task<> runBrowse(const BrowseLayout* layoutPtr) {
         w.alert(layout.list, kCtrlEnterPad);
         w.alert(layout.list, MouseLeft2);
         w.alert(layout.list, MouseRight);
+        // Typed characters reach the program as the list's own AlertKey, with the character.
         w.alert(layout.list, Qt::Key_Backspace);
-        for (int k = Qt::Key_Space; k <= Qt::Key_AsciiTilde; ++k) {
-            w.alert(layout.list, k);
-            w.alert(layout.list, static_cast<int>(Qt::ShiftModifier) | k);
-        }
         b.page.setRows(std::max(1, w.rowsVisible(layout.list)));
         if (b.page.openView() != 0) co_await StandardWarning(36);
         co_await b.moved(b.page.top());
@@ -285,6 +293,9 @@ QCoro::Task<> runBrowse(const BrowseLayout* layoutPtr) {
                 break;
             case EventCode::NewSelection:
                 if (e.control == layout.list) {
+                    // The highlight moved within the page (arrow key or click): a line
+                    // movement like any other, so the search starts afresh.
+                    b.search.clear();
                     b.page.select(e.value > 0 ? e.value : w.choice(layout.list));
                     b.show();
                 }
@@ -304,11 +315,15 @@ QCoro::Task<> runBrowse(const BrowseLayout* layoutPtr) {
                 } else if (e.key == Qt::Key_Backspace) {
                     if (layout.incrementalSearch && b.search.backspace())
                         co_await b.moved(b.page.locate(b.search.text()));
-                } else if (char c = keyCharacter(e.key)) {
+                } else if (char c = typedCharacter(e)) {
                     ListAction a = layout.letterButtons ? letterAction(layout.features, c, false)
                                                       : ListAction::None;
-                    co_await b.typed(c);
-                    if (a != ListAction::None && !b.closing) co_await b.act(a);
+                    // A letter that is a button acts on the highlighted row first; only then
+                    // does it go into the search text like any other key.
+                    if (a != ListAction::None) co_await b.act(a);
+                    if (!b.closing) co_await b.typed(c);
+                } else if (e.value > 0 && e.value != 8) {
+                    beep(); // a character the files cannot hold
                 }
                 break;
             }

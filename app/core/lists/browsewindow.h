@@ -7,6 +7,7 @@
 #include "core/lists/rules.h"
 #include "runtime/browse/fileview.h"
 #include "runtime/browse/page.h"
+#include "runtime/window/event.h"
 #include "runtime/window/list_rows.h"
 #include "runtime/window/procedure.h"
 #include "runtime/window/window_desc.h"
@@ -40,6 +41,10 @@ QCoro::Task<> runBrowse(const BrowseLayout* layout);
 
 // The character a key alerted on a list stands for (0 when none).
 char keyCharacter(int key);
+// The character an AlertKey of a list stands for, in the files' character set (Windows-1252):
+// the typed text when the event carries it (accented letters included), else keyCharacter.
+// 0 when none, or when the character has no byte in that set.
+char typedCharacter(const Event& e);
 
 // Rows for a list control from a page.
 std::vector<Row> pageRows(const browse::Page& page);

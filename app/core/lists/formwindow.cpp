@@ -65,6 +65,7 @@ QCoro::Task<Saved> save(FormState& st) {
         if (b == Button::Yes) continue;
         if (b == Button::No) co_return Saved::Close;
         redisplay(st);
+        st.w->select(layout.firstField);
         co_return Saved::No;
     }
 }
@@ -104,7 +105,7 @@ void startInsertAgain(FormState& st) {
 
 QCoro::Task<> runForm(const FormLayout* layoutPtr) {
     const FormLayout& layout = *layoutPtr;
-    FormState st{layout, nullptr, {}, {}, {}, false};
+    FormState st{layout, nullptr, {}, {}, {}, false, {}};
     st.own = takeRequest();
     co_await useFile(*layout.file);
     for (FileBlock* f : layout.alsoUses)

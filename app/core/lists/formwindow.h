@@ -8,6 +8,7 @@
 #include "core/ri/ri.h"
 #include "runtime/window/window.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct FormState {
     ri::EditedRecord rec;
     RecordCopy entry; // the record as the form opened (or after Add New)
     bool addedNew = false;
+    // A form's own state, made by its hooks (a list inside the form, say);
+    // it goes when the form has closed.
+    std::shared_ptr<void> extra;
 };
 
 struct FormLayout {

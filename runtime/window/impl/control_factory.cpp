@@ -48,6 +48,9 @@ QString shownValue(const ControlDesc& d) {
 
 bool writeValue(const ControlDesc& d, const QString& text) {
     if (!d.use.bound()) return true;
+    // Text that still shows the variable leaves it alone: a picture that drops
+    // part of a number (the seconds of a time in T3) must not change it.
+    if (d.use.numeric() && text == shownValue(d)) return true;
     auto v = parsePicture(d.picture, text, d.use.numeric());
     if (!v) return false;
     d.use.set(*v);

@@ -69,7 +69,14 @@ public:
         spin->edit()->setModified(false);
     }
     QString snapshot() const override { return spin->text(); }
+    void commitPending() override {
+        if (!spin->edit()->isModified()) return;
+        spin->edit()->setModified(false);
+        postAccepted();
+    }
     bool apply(const QString& text) override {
+        // As writeValue: a text that still shows the variable leaves it as it is.
+        if (desc.use.bound() && text == formatPicture(desc.picture, desc.use.get())) return true;
         auto v = parsePicture(desc.picture, text, true);
         if (!v) return false;
         const qint64 n = toInteger(*v);
@@ -163,6 +170,12 @@ public:
         }
     }
     QString snapshot() const override { return combo->currentText(); }
+    void commitPending() override {
+        QLineEdit* e = combo->lineEdit();
+        if (!e || !e->isModified()) return;
+        e->setModified(false);
+        postAccepted();
+    }
     bool apply(const QString& text) override { return writeValue(desc, text); }
     bool validates() const override { return editable(); }
     bool requiredBlank() const override {

@@ -230,6 +230,12 @@ public:
                              std::nullopt});
                 return true;
             }
+            // Ctrl+Space toggles the highlighted row's mark. Qt's own handling would go on to
+            // search for the key's (empty) text and mark the next row as well.
+            if (k->key() == Qt::Key_Space && (k->modifiers() & Qt::ControlModifier) && l->multi()) {
+                if (QTreeWidgetItem* it = l->tree->currentItem()) it->setSelected(!it->isSelected());
+                return true;
+            }
             if (!l->paged()) return false;
             const int row = l->choice();
             switch (k->key()) {
@@ -281,7 +287,31 @@ public:
     }
     QWidget* focusWidget() const override { return tree; }
 
+    bool multi() const { return desc.flags & ControlFlag::Multi; }
+    // Whether the list shows exactly these rows already (texts and colours).
+    bool shows(const std::vector<Row>& rows) const {
+        if (int(rows.size()) != tree->topLevelItemCount()) return false;
+        for (int i = 0; i < int(rows.size()); ++i) {
+            QTreeWidgetItem* it = tree->topLevelItem(i);
+            const Row& r = rows[size_t(i)];
+            for (int c = 0; c < int(cols.size()); ++c) {
+                const Cell none;
+                const Cell& cell = c < int(r.size()) ? r[size_t(c)] : none;
+                if (it->text(c) != cell.text) return false;
+                const QBrush fg = it->foreground(c), bg = it->background(c);
+                if ((cell.fg.isValid() ? fg != QBrush(cell.fg) : fg.style() != Qt::NoBrush) ||
+                    (cell.bg.isValid() ? bg != QBrush(cell.bg) : bg.style() != Qt::NoBrush))
+                    return false;
+            }
+        }
+        return true;
+    }
+
     void setRows(std::vector<Row> rows) override {
+        // The program shows the same page again after every move of the highlight: rows that
+        // are already there stay as they are, with the rows the user marked and the anchor
+        // that Shift extends from.
+        if (shows(rows)) return;
         const int keep = choice();
         quiet = true;
         tree->clear();
@@ -322,7 +352,9 @@ public:
         const bool was = quiet;
         quiet = true;
         QTreeWidgetItem* it = tree->topLevelItem(row - 1);
-        if (it) {
+        if (it && multi() && it == tree->currentItem()) {
+            // Already the highlighted row: choosing it again must not drop the other marks.
+        } else if (it) {
             tree->setCurrentItem(it);
             tree->scrollToItem(it);
         } else {

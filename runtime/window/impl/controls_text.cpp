@@ -97,6 +97,11 @@ public:
         edit->setModified(false);
     }
     QString snapshot() const override { return edit->text(); }
+    void commitPending() override {
+        if (!edit->isModified()) return;
+        edit->setModified(false);
+        postAccepted();
+    }
     bool apply(const QString& text) override {
         if (desc.flags & ControlFlag::ReadOnly) return true;
         return writeValue(desc, text);
@@ -165,6 +170,11 @@ public:
         edit->document()->setModified(false);
     }
     QString snapshot() const override { return edit->toPlainText(); }
+    void commitPending() override {
+        if (!edit->document()->isModified()) return;
+        edit->document()->setModified(false);
+        postAccepted();
+    }
     bool apply(const QString& text) override {
         if (!desc.use.bound() || (desc.flags & ControlFlag::ReadOnly)) return true;
         QString t = text;

@@ -11,9 +11,11 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -49,8 +51,7 @@ public:
         });
     }
     bool eventFilter(QObject* o, QEvent* e) override {
-        // A new press may reuse the address of the last one (events on the stack).
-        if (e->type() == QEvent::KeyRelease) seen_ = nullptr;
+        if (e->type() == QEvent::KeyRelease) seen_ = {};
         if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
             auto* m = static_cast<QMouseEvent*>(e);
             if (m->button() == Qt::RightButton)
@@ -61,16 +62,51 @@ public:
         }
         // Under a real display a key press reaches the QWindow first and then, as the same
         // event, its widget: only widgets count, or the widget's turn is taken for a repeat.
-        if (e->type() != QEvent::KeyPress || !o->isWidgetType() || e == seen_) return false;
-        seen_ = e;
+        if (e->type() != QEvent::KeyPress || !o->isWidgetType()) return false;
         auto* k = static_cast<QKeyEvent*>(e);
+        if (seen_.repeats(k, static_cast<QWidget*>(o))) return false;
+        seen_ = {k, static_cast<QWidget*>(o), k->key(), k->modifiers()};
         setLastKey(combined(k));
-        if (auto* menu = qobject_cast<QMenu*>(o)) return menuHelp(menu, k);
+        if (auto* menu = qobject_cast<QMenu*>(o)) return menuHelp(menu, k) || menuMnemonic(menu, k);
         WindowImpl* w = implOf(o);
         return w && w->handleKey(k, qobject_cast<QWidget*>(o));
     }
 
 private:
+    // A letter on an open menu of our windows: the items it marks that can be chosen. One
+    // such item is chosen at once; several take the highlight in turn, the next after the
+    // highlighted one first, and Enter chooses (greyed-out items never take a turn).
+    static bool menuMnemonic(QMenu* menu, QKeyEvent* k) {
+        if (k->modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier | Qt::KeypadModifier))
+            return false;
+        if (k->text().size() != 1 || !k->text()[0].isLetterOrNumber()) return false;
+        QWidget* from = menu;
+        while (qobject_cast<QMenu*>(from) && from->parentWidget())
+            from = from->parentWidget();
+        if (!implOf(from)) return false;
+        const QChar letter = k->text()[0].toUpper();
+        std::vector<QAction*> marked, usable;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            const QKeySequence m = QKeySequence::mnemonic(a->text());
+            if (m.isEmpty() || QChar(m[0].key()).toUpper() != letter) continue;
+            marked.push_back(a);
+            if (a->isEnabled()) usable.push_back(a);
+        }
+        if (marked.empty()) return false; // nothing of ours: the menu's own handling
+        if (usable.empty()) return true;  // only greyed-out items: nothing happens
+        if (usable.size() == 1) {
+            menu->setActiveAction(usable.front());
+            if (usable.front()->menu()) return false; // a submenu opens as Qt opens it
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &enter);
+            return true;
+        }
+        auto at = std::find(usable.begin(), usable.end(), menu->activeAction());
+        QAction* next = at == usable.end() || at + 1 == usable.end() ? usable.front() : *(at + 1);
+        menu->setActiveAction(next);
+        return true;
+    }
     // F1 on an open menu: the menu's own keyword, else its window's.
     static bool menuHelp(QMenu* menu, QKeyEvent* k) {
         if (k->key() != Qt::Key_F1) return false;
@@ -88,7 +124,64 @@ private:
         showHelp(keyword);
         return true;
     }
-    QEvent* seen_ = nullptr;
+    // The press last handled. An unaccepted press travels on to the receiver's parents as
+    // the same event, and each delivery passes this filter again. A new press can sit at the
+    // same address (a held Ctrl and then Return, both built on the stack), so the address
+    // alone does not tell a delivery from a press: the key and the receiver's line do.
+    struct Press {
+        const QKeyEvent* event = nullptr;
+        QPointer<QWidget> receiver;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        bool repeats(const QKeyEvent* k, const QWidget* to) const {
+            if (k != event || k->key() != key || k->modifiers() != modifiers || !receiver)
+                return false;
+            return to == receiver || to->isAncestorOf(receiver);
+        }
+    };
+    Press seen_;
+};
+
+// A zone of the status bar: its width is the zone's, never its text's; a text too long for
+// it ends in "..." (the whole text is its tool tip), so it never runs into the next zone.
+class ZoneLabel : public QLabel {
+public:
+    ZoneLabel() {
+        setFrameShape(QFrame::Panel);
+        setFrameShadow(QFrame::Sunken);
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    QSize minimumSizeHint() const override {
+        return {frameWidth() * 2 + 4, QLabel::minimumSizeHint().height()};
+    }
+    QSize sizeHint() const override { return {minimumSizeHint().width(), QLabel::sizeHint().height()}; }
+    bool elided() const { return shownText() != text(); }
+    void refreshTip() { setToolTip(elided() ? text() : QString()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        drawFrame(&p);
+        const QRect r = contentsRect().adjusted(margin() + 2, 0, -(margin() + 2), 0);
+        p.setPen(palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled,
+                                 QPalette::WindowText));
+        p.drawText(r, int(Qt::AlignLeft | Qt::AlignVCenter), shownText());
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        refreshTip();
+    }
+    void changeEvent(QEvent* e) override {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::FontChange) refreshTip();
+    }
+
+private:
+    QString shownText() const {
+        const int room = contentsRect().width() - 2 * (margin() + 2);
+        return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, room));
+    }
 };
 
 void ensureWatcher() {
@@ -129,6 +222,9 @@ WindowWidget::WindowWidget(WindowImpl* i, QWidget* parent)
 
 void WindowWidget::closeEvent(QCloseEvent* e) {
     e->ignore(); // the procedure decides; it closes by returning
+    // What was typed into the field that still has the focus counts as typed: a form
+    // compares it with the record it opened before it lets the change go.
+    impl->commitFocused();
     impl->post({{EventCode::CloseWindow}, std::nullopt});
 }
 
@@ -191,16 +287,20 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
     if ((desc.flags & WindowFlag::Resizable) && !(desc.flags & WindowFlag::Scrollable))
         canvas->installEventFilter(this);
 
+    // A control's status text is shown in zone 1 while it has the focus or the pointer: a
+    // window whose controls have them has a status bar, even without a text of its own.
     std::vector<int> zonesWanted = desc.statusZones;
-    if (zonesWanted.empty() && !desc.status.isEmpty()) zonesWanted.push_back(-1);
+    const bool controlStatus = std::any_of(desc.controls.begin(), desc.controls.end(),
+                                           [](const ControlDesc& c) { return !c.status.isEmpty(); });
+    if (zonesWanted.empty() && (!desc.status.isEmpty() || controlStatus)) zonesWanted.push_back(-1);
     if (!zonesWanted.empty()) {
         statusBar = top->statusBar();
         statusBar->setSizeGripEnabled(false);
         for (int width : zonesWanted) {
-            auto* label = new QLabel;
-            label->setFrameShape(QFrame::Panel);
-            label->setFrameShadow(QFrame::Sunken);
+            QLabel* label = new ZoneLabel;
             if (width >= 0) {
+                // A zone of its own width: the window is at least as wide as its zones.
+                label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
                 label->setFixedWidth(du->x(width));
                 statusBar->addWidget(label);
             } else {
@@ -208,6 +308,9 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
             }
             zones.push_back(label);
         }
+        // Qt lets a main window ignore its status bar's width: zones wider than the window
+        // would lie over one another. The zones' own widths are the bar's least width.
+        if (QLayout* l = statusBar->layout()) statusBar->setMinimumWidth(l->minimumSize().width());
         setZone(1, desc.status);
     }
 
@@ -441,7 +544,7 @@ void WindowImpl::showFirst() {
     refreshStates();
     top->adjustSize();
     if (!(desc.flags & (WindowFlag::Resizable | WindowFlag::Scrollable)))
-        top->setFixedSize(top->sizeHint());
+        top->setFixedSize(top->sizeHint().expandedTo(top->minimumSizeHint()));
     if (desc.at.x >= 0 && desc.at.y >= 0) {
         QPoint p(du->x(desc.at.x), du->y(desc.at.y));
         if (parent && parent->top) p += parent->top->geometry().topLeft();
@@ -507,6 +610,7 @@ void WindowImpl::refreshStates() {
 void WindowImpl::setZone(int zone, const QString& text) {
     if (zone < 1 || zone > int(zones.size())) return;
     zones[zone - 1]->setText(text);
+    static_cast<ZoneLabel*>(zones[zone - 1])->refreshTip();
 }
 
 void WindowImpl::showStatusHint(const QString& text) {
@@ -525,23 +629,37 @@ bool WindowImpl::handleKey(QKeyEvent* e, QWidget* target) {
         return it != alerts.end() &&
                std::find(it->second.begin(), it->second.end(), key) != it->second.end();
     };
+    // An alerted key that types a character carries it, as a list's typed keys do.
+    const QString t = e->text();
+    const int typed = e->key() == Qt::Key_Backspace             ? 8
+                      : t.size() == 1 && t[0].isPrint()           ? int(t[0].unicode())
+                                                                  : 0;
     if (c && alerted(c->desc.number)) {
-        post({{EventCode::AlertKey, c->desc.number, key}, std::nullopt});
+        post({{EventCode::AlertKey, c->desc.number, key, typed}, std::nullopt});
         return true;
     }
     if (alerted(0)) {
-        post({{EventCode::AlertKey, c ? c->desc.number : 0, key}, std::nullopt});
+        post({{EventCode::AlertKey, c ? c->desc.number : 0, key, typed}, std::nullopt});
         return true;
     }
     for (int n : order) {
         Control* b = control(n);
         if (b && b->desc.key == key &&
             (b->desc.kind == ControlKind::Button || b->desc.kind == ControlKind::Item)) {
-            if (effectiveVisible(*b) && effectiveEnabled(*b)) b->postAccepted();
+            if (effectiveVisible(*b) && effectiveEnabled(*b)) {
+                commitFocused();
+                b->postAccepted();
+            }
             return true;
         }
     }
     return false;
+}
+
+void WindowImpl::commitFocused() {
+    QWidget* f = QApplication::focusWidget();
+    if (!f || !top || f->window() != top) return;
+    if (Control* c = controlOf(f)) c->commitPending();
 }
 
 void WindowImpl::pressDefault(bool cancel) {
@@ -549,7 +667,11 @@ void WindowImpl::pressDefault(bool cancel) {
     for (int n : order) {
         Control* b = control(n);
         if (b && b->desc.kind == ControlKind::Button && (b->desc.flags & flag)) {
-            if (effectiveVisible(*b) && effectiveEnabled(*b)) b->postAccepted();
+            if (effectiveVisible(*b) && effectiveEnabled(*b)) {
+                // As a click on the button would: the field being typed in is left first.
+                commitFocused();
+                b->postAccepted();
+            }
             return;
         }
     }
@@ -558,8 +680,10 @@ void WindowImpl::pressDefault(bool cancel) {
     const bool hasMenu = std::any_of(controls.begin(), controls.end(), [](const auto& c) {
         return c.second->desc.kind == ControlKind::Menu || c.second->desc.kind == ControlKind::Item;
     });
-    if (cancel && !hasMenu && !(desc.flags & WindowFlag::NoCloseBox))
+    if (cancel && !hasMenu && !(desc.flags & WindowFlag::NoCloseBox)) {
+        commitFocused();
         post({{EventCode::CloseWindow}, std::nullopt});
+    }
 }
 
 } // namespace vel::detail

@@ -36,6 +36,9 @@ public:
     virtual QString snapshot() const { return {}; } // the value a user action completes
     virtual bool apply(const QString& /*snapshot*/) { return true; } // into the variable
     virtual bool validates() const { return false; }                 // takes part in validateAll()
+    // Typed text not yet completed (the field still has the focus) is completed now, as
+    // leaving the field would: its Accepted goes ahead of whatever the user did next.
+    virtual void commitPending() {}
     virtual bool requiredBlank() const { return false; }
     virtual QString shownText() const;
     virtual void setCaption(const QString& text);
@@ -128,6 +131,7 @@ public:
     bool everActive = false;
     enum class State { Open, ClosePending, Closed } state = State::Open;
     bool closeDownPosted = false;
+    bool closeVetoed = false; // the procedure kept the window open (cancelClose)
     Event current;
     std::function<void()> beforeEventHook;
     QTimer timer;
@@ -153,6 +157,7 @@ public:
     void removeControl(int n);
     bool handleKey(QKeyEvent* e, QWidget* target); // alerts and F1; true when consumed
     void pressDefault(bool cancel);
+    void commitFocused(); // completes the focused control's typing (commitPending)
     QMenu* menuFor(int parent); // menu of a Menu control, nullptr: menu bar
     QToolBar* toolbarOf(int parent);
     QWidget* toolbarCanvas(int parent);

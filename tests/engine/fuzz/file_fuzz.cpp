@@ -42,11 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EngineFile* f = nullptr;
     if (!EngineFile::open(store->open(), {}, &f).ok()) return 0;
     try {
-        checkFile(*f);
+        // Walks to the end both ways; more steps than the file has entries
+        // is a walk without end (a hang): trapped, so that the input is kept.
+        const uint64_t bound = checkFile(*f).entries + 1;
         Cursor c(*f);
-        int n = 0;
-        for (bool ok = c.first(); ok && n < 10000; ok = c.next())
-            ++n;
+        uint64_t n = 0;
+        for (bool ok = c.first(); ok; ok = c.next())
+            if (++n > bound) __builtin_trap();
+        n = 0;
+        for (bool ok = c.last(); ok; ok = c.previous())
+            if (++n > bound) __builtin_trap();
         for (int i = 0; i < 20; ++i) {
             const uint8_t k[2] = {uint8_t('k'), uint8_t(i)};
             btreeInsert(*f, ByteSpan(k, 2), ByteSpan(data, std::min<size_t>(size, 300)));

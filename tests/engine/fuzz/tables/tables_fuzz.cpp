@@ -8,6 +8,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    twlfuzz::openInput(data, size);
+    // A walk that does not end is a hang: libFuzzer keeps the input.
+    if (twlfuzz::openInput(data, size) == twlfuzz::kEndless) __builtin_trap();
     return 0;
 }
