@@ -11,6 +11,8 @@
 #include "runtime/report/progress.h"
 #include "runtime/window/printer_setup.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPrinter>
 
@@ -50,6 +52,16 @@ protected:
         ReportTest::TearDown();
     }
     Window* preview() { return h.window("Print Preview"); }
+    // Starts a report and returns as soon as its progress window is open. (The harness's
+    // settle would run a long report to its preview first: its slices follow each other.)
+    Window* launch(Procedure report, const char* progress) {
+        start(report);
+        QElapsedTimer clock;
+        clock.start();
+        while (!Window::find(progress) && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return Window::find(progress);
+    }
     bool waitForPreview() {
         return h.waitUntil([this] { return preview() != nullptr; }, 10000);
     }
@@ -198,7 +210,7 @@ TEST_F(ReportRunTest, CancelInThePreviewDoesNotPrintWhateverResponseCodeSays) {
 TEST_F(ReportRunTest, ARunKeepsTheCalendarItStartedWith) {
     week();
     choose(kMonday, kMonday + 6, "All", "", true);
-    h.open(FLEXPER);
+    ASSERT_NE(launch(FLEXPER, "FLEXPER$PROGRESSWINDOW"), nullptr);
     // Before the run's first slice: the options window changes every global and
     // starts another report.
     choose(kMonday + 7, kMonday + 8, "One", "NOBODY", false);
@@ -241,8 +253,9 @@ TEST_F(ReportRunTest, CancelWhileGeneratingEndsTheRunWithoutPreview) {
     many(6000, kMonday);
     choose(kMonday);
     const FileUseCounts before = UseCount;
-    h.open(DAYPORT);
-    h.target(h.window("DAYPORT$PROGRESSWINDOW"));
+    Window* progress = launch(DAYPORT, "DAYPORT$PROGRESSWINDOW");
+    ASSERT_NE(progress, nullptr);
+    h.target(progress);
     h.click(report::PROGRESS_CANCEL);
     h.target(nullptr);
     ASSERT_TRUE(waitForEnd());

@@ -8,6 +8,8 @@
 #include "runtime/testing/window_test.h"
 #include "runtime/window/printer_setup.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
@@ -172,9 +174,18 @@ TEST_F(ReportPrintRun, CancelWhilePrintingStopsAndLeavesNoFile) {
     setPdf(path);
     for (int i = 1; i <= 5000; ++i)
         manyPages.push_back(page(i, QString("page %1").arg(i), 100));
-    h.open(PRINTMANY);
-    ASSERT_TRUE(h.waitUntil([this] { return h.text(PROGRESS_BELOW) == "Printing Report"; }));
+    // Started without settling: the harness would settle only once every page is printed.
+    start(PRINTMANY);
+    QElapsedTimer clock;
+    clock.start();
+    Window* w = nullptr;
+    while (clock.elapsed() < 10000 && !((w = Window::find("PRINTMANY$PROGRESSWINDOW")) &&
+                                        w->text(PROGRESS_BELOW) == "Printing Report"))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_NE(w, nullptr);
+    h.target(w);
     h.click(PROGRESS_CANCEL);
+    h.target(nullptr);
     ASSERT_TRUE(h.waitUntil([] { return liveProcedures() == 0; }, 5000));
     EXPECT_EQ(outcome, PrintOutcome::Cancelled);
     EXPECT_FALSE(QFile::exists(path));
