@@ -7,6 +7,7 @@
 #include "masterdata/browseclient.h"
 #include "masterdata/resources.h"
 #include "masterdata/userpref.h"
+#include "reports/calendarreports.h"
 
 #include <cstring>
 #include <map>
@@ -40,9 +41,12 @@ const ProcedureEntry procedures[] = {
     {"SCANGROUP", nullptr},
     {"SCANFREE", nullptr},
     {"CALENDARMAIN", &CALENDARMAIN},
-    // The two toolbar calendars run the day and week reports.
-    {"DAYPORT", nullptr},
-    {"WEEKPORT", nullptr},
+    // The calendar reports: CALENDARMAIN starts them by name, the toolbar's two
+    // calendars run the day and week reports.
+    {"DAYPORT", &DAYPORT},
+    {"DAYPEO", &DAYPEO},
+    {"WEEKPORT", &WEEKPORT},
+    {"FLEXPER", &FLEXPER},
     // The routine lists the user preferences start.
     {"BROWSEDURA", nullptr},
     {"BROWSEROUTINE", nullptr},
