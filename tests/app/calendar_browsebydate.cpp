@@ -9,9 +9,7 @@
 #include "core/request.h"
 #include "runtime/picture.h"
 
-#include <QCoreApplication>
 #include <QKeyCombination>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace caltest;
@@ -361,38 +359,8 @@ TEST_F(BrowseByDate, ButtonsOffWhileTheirProceduresAreMissing) {
 
 namespace {
 
-// The other station: a process of its own on the folder it is given.
-class DateStation : public DataTest {
-protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("VEL_STATION_DIR"))
-            GTEST_SKIP() << "run only as the second station of BrowseByDateStations";
-        dir.remove();
-        vel::testing::WindowTest::SetUp();
-        QDir::setCurrent(qEnvironmentVariable("VEL_STATION_DIR"));
-        rt::installEngine();
-        openAll();
-    }
-    void TearDown() override {
-        if (qEnvironmentVariableIsEmpty("VEL_STATION_DIR")) return;
-        closeAll();
-        QDir::setCurrent(home);
-        vel::testing::WindowTest::TearDown();
-    }
-};
-
-int runStation(const QString& folder, const char* test) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VEL_STATION_DIR", folder);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(),
-            {QString("--gtest_filter=DateStation.%1").arg(test)});
-    if (!p.waitForFinished(30000)) return -1;
-    if (p.exitCode() != 0) ADD_FAILURE() << p.readAllStandardOutput().toStdString();
-    return p.exitCode();
-}
+// The other station, in a process of its own.
+class DateStation : public StationTest {};
 
 using BrowseByDateStations = BrowseByDate;
 
@@ -423,14 +391,11 @@ TEST_F(DateStation, ChangesThreeBookings) {
 // What another station changed and deleted shows when the list is read again:
 // by a movement, and when the window gets the focus back.
 TEST_F(BrowseByDateStations, AnotherStationsChangesShowAfterTheRefresh) {
-    rt::BeginTransaction(CLIENT);
-    if (rt::errorCode() == TWL_EUNSUPPORTED)
-        GTEST_SKIP() << "the engine does not share files between stations yet";
-    rt::Rollback(CLIENT);
+    if (!enginesShare()) GTEST_SKIP() << "the engine does not share files between stations";
     bookingSet();
     openBrowse();
     h.choose(LIST, 3); // 3@D1 9
-    ASSERT_EQ(runStation(dir.path(), "ChangesThreeBookings"), 0);
+    ASSERT_EQ(runStation(dir.path(), "DateStation.ChangesThreeBookings"), 0);
     h.press(QKeyCombination(Qt::ControlModifier, Qt::Key_Home).toCombined(), LIST);
     EXPECT_EQ(shown(), (Rows{"1@D1 9", "3@D1 9", "4@D2 10", "6@D2 11", "1@D2 13", "3@D2 14",
                              "1@D3 9", "8@D3 15"}));

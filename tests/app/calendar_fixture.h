@@ -8,6 +8,9 @@
 
 #include "runtime/datetime.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +26,37 @@ inline const rt::Date D3 = D0 + 9;
 
 inline const char* const kLongClient = "Baker Legal Partners Limited C"; // all 30 characters
 
+inline void added(FileBlock& f) {
+    rt::Add(f);
+    ASSERT_EQ(rt::errorCode(), 0) << ri::fileLabel(f);
+}
+inline void activity(int32_t number, const char* name, const char* client, const char* group = "") {
+    ri::clearBuffer(ACTIVITY);
+    ri::clearMemos(ACTIVITY);
+    ACT.ACTNUMBER = number;
+    rt::assign(ACT.NAME, name);
+    rt::assign(ACT.CLIENT, client);
+    rt::assign(ACT.GROUP, group);
+    rt::assign(ACT.REPEATTYPE, "No Repeats");
+    added(ACTIVITY);
+}
+inline void when(int32_t number, rt::Date day, int fromHour, int toHour) {
+    ri::clearBuffer(DATES);
+    DAT.ACTNUMBER = number;
+    DAT.DATE = day;
+    DAT.TIME = rt::timeOf(fromHour, 0) + 400;
+    DAT.ENDTIME = rt::timeOf(toHour, 0);
+    added(DATES);
+}
+inline void uses(int32_t number, std::vector<const char*> codes) {
+    for (const char* c : codes) {
+        ri::clearBuffer(RESACT);
+        RAC.ACTNUMBER = number;
+        rt::assign(RAC.RESOURCE, c);
+        added(RESACT);
+    }
+}
+
 class BookingSet : public DataTest {
 protected:
     void SetUp() override {
@@ -32,33 +66,6 @@ protected:
     void TearDown() override {
         DataTest::TearDown();
         rt::setClock({});
-    }
-
-    void activity(int32_t number, const char* name, const char* client, const char* group = "") {
-        ri::clearBuffer(ACTIVITY);
-        ri::clearMemos(ACTIVITY);
-        ACT.ACTNUMBER = number;
-        rt::assign(ACT.NAME, name);
-        rt::assign(ACT.CLIENT, client);
-        rt::assign(ACT.GROUP, group);
-        rt::assign(ACT.REPEATTYPE, "No Repeats");
-        added(ACTIVITY);
-    }
-    void when(int32_t number, rt::Date day, int fromHour, int toHour) {
-        ri::clearBuffer(DATES);
-        DAT.ACTNUMBER = number;
-        DAT.DATE = day;
-        DAT.TIME = rt::timeOf(fromHour, 0) + 400;
-        DAT.ENDTIME = rt::timeOf(toHour, 0);
-        added(DATES);
-    }
-    void uses(int32_t number, std::vector<const char*> codes) {
-        for (const char* c : codes) {
-            ri::clearBuffer(RESACT);
-            RAC.ACTNUMBER = number;
-            rt::assign(RAC.RESOURCE, c);
-            added(RESACT);
-        }
     }
 
     // The set. Rows are named "booking@day hour": 1@D1 9 is booking 1 on D1 at 09:00.
@@ -113,5 +120,47 @@ protected:
 };
 
 using Rows = std::vector<std::string>;
+
+// A second station: the same test program in a process of its own, on the folder
+// of the first station's test. Its tests run only when started by runStation().
+class StationTest : public DataTest {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("VEL_STATION_DIR"))
+            GTEST_SKIP() << "run only as the second station of another test";
+        dir.remove();
+        vel::testing::WindowTest::SetUp();
+        QDir::setCurrent(qEnvironmentVariable("VEL_STATION_DIR"));
+        rt::installEngine();
+        openAll();
+    }
+    void TearDown() override {
+        if (qEnvironmentVariableIsEmpty("VEL_STATION_DIR")) return;
+        closeAll();
+        QDir::setCurrent(home);
+        vel::testing::WindowTest::TearDown();
+    }
+};
+
+// Runs the test "Suite.Name" as the second station on `folder`; its exit code.
+inline int runStation(const QString& folder, const char* test) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VEL_STATION_DIR", folder);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=%1").arg(test)});
+    if (!p.waitForFinished(30000)) return -1;
+    if (p.exitCode() != 0) ADD_FAILURE() << p.readAllStandardOutput().toStdString();
+    return p.exitCode();
+}
+
+// Whether the engine shares files between stations (else two-station tests skip).
+inline bool enginesShare() {
+    rt::BeginTransaction(CLIENT);
+    if (rt::errorCode() == TWL_EUNSUPPORTED) return false;
+    rt::Rollback(CLIENT);
+    return true;
+}
 
 } // namespace caltest

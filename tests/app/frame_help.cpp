@@ -47,7 +47,7 @@ TEST(FrameHelp, EveryKeywordOfTheFrameAndEveryLinkHasItsAnchor) {
     for (const ControlDesc& c : frame.controls)
         if (!c.help.isEmpty()) keywords << c.help.mid(1);
     // The windows the frame's menus open.
-    keywords << "CALOPTDIAL" << "BRWDATEDIAL";
+    keywords << "CALOPTDIAL" << "BRWDATEDIAL" << "BRWACTNAME";
     for (const QString& k : keywords)
         EXPECT_TRUE(names.contains(k)) << k.toStdString();
 

@@ -1,6 +1,7 @@
 #include "core/frame/procedures.h"
 
 #include "calendar/browsebydate.h"
+#include "calendar/browsebyname.h"
 #include "calendar/calendarmain.h"
 #include "core/frame/printcalendars.h"
 #include "maintenance/maintenance.h"
@@ -30,7 +31,7 @@ const ProcedureEntry procedures[] = {
     {"REBUILDKEYS", &REBUILDKEYS},
     {"UPDATEACT", nullptr},
     {"BROWSEBYDATE", &BROWSEBYDATE},
-    {"BROWSEBYNAME", nullptr},
+    {"BROWSEBYNAME", &BROWSEBYNAME},
     {"BATCHDELETE", nullptr},
     {"UPDATERESOURCE", &UPDATERESOURCE},
     {"BROWSERESOURCE", &BROWSERESOURCE},
