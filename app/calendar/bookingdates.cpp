@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 
 namespace vel::calendar {
 
@@ -24,6 +25,7 @@ bool sameName(std::string_view a, std::string_view b) {
     return rt::equal(rt::upper(rt::clip(a)), rt::upper(rt::clip(b)));
 }
 
+// The files a movement reads, those of every tab first.
 FileBlock* const readFiles[] = {&DATES, &ACTIVITY, &RESACT, &GROUPRESOURCES};
 
 bool ended(int rc) {
@@ -57,8 +59,11 @@ void BookingDates::close() {
 // bookings and members: what another station changed shows at the next movement.
 void BookingDates::beginReads() {
     if (depth_++ > 0) return;
-    for (FileBlock* f : readFiles)
-        rt::BeginStream(*f);
+    streamed_ = filter_.tab == DateTab::ByDate || filter_.tab == DateTab::ByClient ? 2
+                : filter_.tab == DateTab::ByResource                               ? 3
+                                                                                   : 4;
+    for (int i = 0; i < streamed_; ++i)
+        rt::BeginStream(*readFiles[i]);
     rt::clearError();
     prepared_ = false;
     headsValid_ = false;
@@ -68,8 +73,8 @@ void BookingDates::endReads() {
     if (--depth_ > 0) return;
     const int keep = rt::errorCode();
     FileBlock* keepFile = rt::errorFile();
-    for (FileBlock* f : readFiles)
-        rt::EndStream(*f);
+    for (int i = 0; i < streamed_; ++i)
+        rt::EndStream(*readFiles[i]);
     rt::setError(keep, keepFile);
     prepared_ = false;
 }
@@ -87,19 +92,71 @@ int BookingDates::prepare() {
     membersLoaded_ = false;
     members_.clear();
     merge_ = false;
-    const bool blank = filter_.tab == DateTab::ByClient     ? rt::isBlank(filter_.client)
-                       : filter_.tab == DateTab::ByResource ? rt::isBlank(filter_.resource)
-                                                            : true;
-    // Blank names have no entries in the optional keys: those are found by walking.
-    if ((filter_.tab == DateTab::ByClient || filter_.tab == DateTab::ByResource) && !blank &&
-        gatherLimit_ > 0)
-        prepareError_ = gather();
-    return prepareError_;
+    gathered_ = false;
+    passedInMove_ = 0;
+    mayGather_ = reading_ != Reading::Walk && filter_.tab != DateTab::ByDate && !blankFilter();
+    if (!mayGather_) return 0;
+    // A walk reads a record about twelve times faster than a merge places a head:
+    // passing over twelve records per booking of the limit costs what the merge would.
+    gatherAt_ = gatherLimit();
+    switchAt_ = 12L * gatherAt_;
+    // A client's bookings are gathered at once (most clients have few); a
+    // resource or a group is walked until the walk passes over many records.
+    if (reading_ == Reading::Merge || filter_.tab == DateTab::ByClient) {
+        mayGather_ = false;
+        if ((prepareError_ = gather(reading_ == Reading::Merge ? INT32_MAX : gatherLimit())))
+            return prepareError_;
+        merge_ = gathered_;
+    }
+    return 0;
 }
 
-// The bookings of the client or the resource, when they are few enough to merge.
-int BookingDates::gather() {
+// Blank names have no entries in the optional keys: those are found by walking.
+bool BookingDates::blankFilter() const {
+    switch (filter_.tab) {
+    case DateTab::ByClient:
+        return rt::isBlank(filter_.client);
+    case DateTab::ByResource:
+        return rt::isBlank(filter_.resource);
+    case DateTab::ByGroup:
+        return rt::isBlank(filter_.group);
+    default:
+        return true;
+    }
+}
+
+// A merge places one head per booking (a look-up each); a walk passes over about
+// (all bookings / k) records per row shown, one read each but in the file's order,
+// about five times cheaper. So a merge of k bookings pays while k * k * 5 is below
+// rows * all bookings.
+int BookingDates::gatherLimit() const {
+    const double all = double(std::max<int32_t>(rt::RecordCount(ACTIVITY), 1));
+    return std::max(64, int(std::sqrt(double(pageRows_) * all / 5)));
+}
+
+// RESACT records of one resource code exactly (the key ignores case) by RAC:RESOURCE_KEY.
+int BookingDates::gatherResource(std::string_view code, int limit, int* seen) {
+    rt::assign(RAC.RESOURCE, code);
+    RAC.ACTNUMBER = 0;
+    rt::SetKeyValue(RESACT, RAC_t::RESOURCE_KEY);
+    if (int rc = rt::errorCode()) return fail(RESACT, rc);
+    for (;;) {
+        rt::Next(RESACT);
+        int rc = rt::errorCode();
+        if (ended(rc)) return 0;
+        if (rc) return fail(RESACT, rc);
+        if (!sameName(rt::view(RAC.RESOURCE), code)) return 0;
+        if (++*seen > limit) return 0;
+        if (rt::equal(rt::view(RAC.RESOURCE), code) && RAC.ACTNUMBER() > 0)
+            bookings_.push_back(RAC.ACTNUMBER());
+    }
+}
+
+// The bookings the filter admits, when there are at most `limit` records to read
+// for them (else gathered_ stays false and the walk goes on testing each record).
+int BookingDates::gather(int limit) {
     bookings_.clear();
+    gathered_ = false;
     int seen = 0;
     if (filter_.tab == DateTab::ByClient) {
         rt::assign(ACT.CLIENT, filter_.client);
@@ -112,29 +169,21 @@ int BookingDates::gather() {
             if (ended(rc)) break;
             if (rc) return fail(ACTIVITY, rc);
             if (!sameName(rt::view(ACT.CLIENT), filter_.client)) break;
-            if (++seen > gatherLimit_) return 0;
+            if (++seen > limit) return 0;
             if (ACT.ACTNUMBER() > 0) bookings_.push_back(ACT.ACTNUMBER());
         }
+    } else if (filter_.tab == DateTab::ByResource) {
+        if (int rc = gatherResource(filter_.resource, limit, &seen)) return rc;
     } else {
-        rt::assign(RAC.RESOURCE, filter_.resource);
-        RAC.ACTNUMBER = 0;
-        rt::SetKeyValue(RESACT, RAC_t::RESOURCE_KEY);
-        if (int rc = rt::errorCode()) return fail(RESACT, rc);
-        for (;;) {
-            rt::Next(RESACT);
-            int rc = rt::errorCode();
-            if (ended(rc)) break;
-            if (rc) return fail(RESACT, rc);
-            // The key ignores case; resources differ in case, so only exact codes count.
-            if (!sameName(rt::view(RAC.RESOURCE), filter_.resource)) break;
-            if (++seen > gatherLimit_) return 0;
-            if (rt::equal(rt::view(RAC.RESOURCE), filter_.resource) && RAC.ACTNUMBER() > 0)
-                bookings_.push_back(RAC.ACTNUMBER());
-        }
+        if (int rc = loadMembers()) return rc;
+        std::vector<std::string> codes(members_.begin(), members_.end());
+        for (const std::string& code : codes)
+            if (int rc = gatherResource(code, limit, &seen)) return rc;
     }
+    if (seen > limit) return 0;
     std::sort(bookings_.begin(), bookings_.end());
     bookings_.erase(std::unique(bookings_.begin(), bookings_.end()), bookings_.end());
-    merge_ = true;
+    gathered_ = true;
     return 0;
 }
 
@@ -188,12 +237,24 @@ int BookingDates::admitted(int32_t booking, bool* yes) {
         return 0;
     }
     *yes = false;
+    if (gathered_) {
+        *yes = std::binary_search(bookings_.begin(), bookings_.end(), booking);
+        return 0;
+    }
     if (filter_.tab == DateTab::ByClient) {
         if (int rc = readBooking(booking)) return rc;
         *yes = sameName(rt::view(ACT.CLIENT), filter_.client);
+    } else if (filter_.tab == DateTab::ByResource) {
+        // The booking's RESACT record of that resource; the key ignores case, so
+        // the code found must be the very one.
+        RAC.ACTNUMBER = booking;
+        rt::assign(RAC.RESOURCE, filter_.resource);
+        rt::GetByKey(RESACT, RAC_t::ACTRESOURCE_KEY);
+        int rc = rt::errorCode();
+        if (rc && !ended(rc)) return fail(RESACT, rc);
+        *yes = rc == 0 && rt::equal(rt::view(RAC.RESOURCE), filter_.resource);
     } else {
-        if (filter_.tab == DateTab::ByGroup)
-            if (int rc = loadMembers()) return rc;
+        if (int rc = loadMembers()) return rc;
         RAC.ACTNUMBER = booking;
         rt::blank(RAC.RESOURCE);
         rt::SetKeyValue(RESACT, RAC_t::ACTIVITY_KEY);
@@ -205,8 +266,7 @@ int BookingDates::admitted(int32_t booking, bool* yes) {
             if (rc) return fail(RESACT, rc);
             if (RAC.ACTNUMBER() != booking) break;
             std::string_view code = rt::clip(rt::view(RAC.RESOURCE));
-            *yes = filter_.tab == DateTab::ByResource ? rt::equal(code, filter_.resource)
-                                                      : members_.count(std::string(code)) > 0;
+            *yes = members_.count(std::string(code)) > 0;
         }
     }
     admits_[booking] = *yes;
@@ -256,6 +316,17 @@ int BookingDates::step(bool forward, Entry& out) {
         if (yes && (rc = admitted(booking, &yes))) return rc;
         if (!yes) {
             ++passedOver_;
+            if (mayGather_ && ++passedInMove_ > switchAt_) {
+                // A rare resource or group: its bookings, if few, are merged from here on.
+                mayGather_ = false;
+                const Order here = bufferOrder();
+                if ((rc = gather(gatherAt_))) return rc;
+                if (gathered_) {
+                    merge_ = true;
+                    if ((rc = mergeFrom(here, false, forward))) return rc;
+                    return mergeStep(forward, out);
+                }
+            }
             continue;
         }
         rt::KeyPosition(DATES, DAT_t::DATETIME_KEY, out.position);

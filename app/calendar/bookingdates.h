@@ -4,13 +4,19 @@
 // members. A list window pages over it with browse::Page.
 //
 // Two ways to read the same rows, chosen afresh for every movement of the page:
-// - walking DATES in key order and testing each record: "By Date", a group, and
-//   any filter whose bookings are too many to gather (then they are frequent, so
-//   few records are passed over);
-// - for a client or a resource whose bookings are at most kGatherLimit: gathering
-//   those bookings through ACT:CLIENT_KEY or RAC:RESOURCE_KEY and merging their
-//   DATES records (DAT:ACTDATES_KEY per booking) into the key's order, so that a
-//   page reads only the records it shows, however rare the client or resource.
+// - walking DATES in key order and testing each record's booking: "By Date",
+//   "By Resource", "By Group", and a client with many bookings. A page then reads
+//   the records it shows and those it passes over between them: for a resource
+//   or a group about (all bookings / the bookings it is in) per row shown, and
+//   for each new booking among them one look-up of its resources;
+// - merging: the bookings the filter admits are gathered (ACT:CLIENT_KEY,
+//   RAC:RESOURCE_KEY) and their DATES records merged into the key's order
+//   (DAT:ACTDATES_KEY per booking), so that a page reads only the records it
+//   shows and one more per booking. A client's bookings are gathered at once
+//   when there are few (gatherLimit()); a walk of a resource or a group that has
+//   passed over four times as many records in one movement gathers theirs (up to
+//   four times as many) and merges from where it stands, so that a rarely booked
+//   resource costs no more than a few hundred look-ups a page.
 // Every read goes through the shared record buffers of DATES, ACTIVITY, RESACT
 // and GROUPRESOURCES, as every list of the program does; forms keep their own
 // copy of what they edit.
@@ -54,9 +60,12 @@ enum DateColumn : int {
 // "Sun.", "Mon." ...: four characters of "Sun.Mon.Tue.Wed.Thu.Fri.Sat. " for a date.
 std::string dayName(rt::Date date);
 
-// Bookings of a client or a resource gathered for a merge at most; more are read
-// by walking DATES.
-inline constexpr int kGatherLimit = 512;
+// How a movement reads its rows.
+enum class Reading {
+    Auto,  // merge the bookings of a client that has few, else walk
+    Walk,  // walk DATES, test each record's booking through its files
+    Merge, // gather the bookings of the client or the resource and merge their DATES records
+};
 
 class BookingDates : public browse::RecordSource {
 public:
@@ -95,8 +104,10 @@ public:
     long reads() const { return reads_; }
     long passedOver() const { return passedOver_; }
     bool merged() const { return merge_; }
-    // Tests and benchmarks: gather at most this many bookings (0: always walk).
-    void setGatherLimit(int limit) { gatherLimit_ = limit; }
+    // Tests and benchmarks: read every movement this way.
+    void setReading(Reading r) { reading_ = r; }
+    // The rows of a page, for choosing how to read one.
+    void setPageRows(int rows) { pageRows_ = rows > 0 ? rows : 1; }
 
     // A DATES record in key order: date, start, end, then record number.
     struct Order {
@@ -113,7 +124,9 @@ private:
     };
 
     int prepare();
-    int gather();
+    bool blankFilter() const;
+    int gather(int limit);
+    int gatherResource(std::string_view code, int limit, int* seen);
     int step(bool forward, browse::Entry& out);
     int admitted(int32_t booking, bool* yes);
     int readBooking(int32_t booking);
@@ -135,6 +148,7 @@ private:
 
     // What one movement knows (cleared when its reads begin).
     int depth_ = 0;
+    int streamed_ = 0; // files read under one access (the first of readFiles)
     bool prepared_ = false;
     int prepareError_ = 0;
     std::unordered_map<int32_t, bool> admits_;
@@ -151,7 +165,14 @@ private:
     bool haveLast_ = false;
     bool lastInclusive_ = false; // the place sought, not yet handed out
     Order last_;
-    int gatherLimit_ = kGatherLimit;
+    Reading reading_ = Reading::Auto;
+    int pageRows_ = 20;
+    bool gathered_ = false; // bookings_ holds every booking the filter admits
+    int gatherLimit() const;
+    bool mayGather_ = false; // a walk that passes over many records may gather once
+    long passedInMove_ = 0;
+    long switchAt_ = 0;
+    int gatherAt_ = 0;
 
     FileBlock* failed_ = nullptr;
     long reads_ = 0, passedOver_ = 0;

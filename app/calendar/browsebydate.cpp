@@ -462,6 +462,7 @@ QCoro::Task<> BROWSEBYDATE() {
             w.alert(entry, Qt::Key_Enter);
         }
         b.page.setRows(std::max(1, w.rowsVisible(LIST)));
+        b.source.setPageRows(b.page.rows());
         b.page.openView();
         co_await b.moved(b.page.top());
         // A filter entry looks its value up once each time the focus comes to it;
@@ -505,6 +506,7 @@ QCoro::Task<> BROWSEBYDATE() {
             case EventCode::RowsVisibleChanged:
                 if (e.control == LIST) {
                     b.page.setRows(std::max(1, e.value));
+                    b.source.setPageRows(b.page.rows());
                     co_await b.moved(b.page.refresh());
                 }
                 break;

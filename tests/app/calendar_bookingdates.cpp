@@ -104,11 +104,11 @@ TEST_F(BookingDatesTest, EveryTabsFilter) {
         {DateTab::ByClient, "", D1, {"6@D2 11"}},
     };
     for (const Case& c : cases) {
-        for (int limit : {0, cal::kGatherLimit}) {
+        for (cal::Reading reading : {cal::Reading::Auto, cal::Reading::Walk, cal::Reading::Merge}) {
             for (int pageRows : {1, 3, 20}) {
-                SCOPED_TRACE(::testing::Message()
-                             << "tab " << int(c.tab) << " '" << c.filter << "' from "
-                             << dayLabel(c.from) << " limit " << limit << " rows " << pageRows);
+                SCOPED_TRACE(::testing::Message() << "tab " << int(c.tab) << " '" << c.filter
+                                                  << "' from " << dayLabel(c.from) << " reading "
+                                                  << int(reading) << " rows " << pageRows);
                 DateFilter f;
                 f.tab = c.tab;
                 f.from = c.from;
@@ -116,7 +116,7 @@ TEST_F(BookingDatesTest, EveryTabsFilter) {
                  : c.tab == DateTab::ByGroup  ? f.group
                                               : f.client) = c.filter;
                 BookingDates source(f);
-                source.setGatherLimit(limit);
+                source.setReading(reading);
                 auto [down, up] = walk(source, pageRows);
                 EXPECT_EQ(down, c.rows);
                 EXPECT_EQ(up, c.rows);
@@ -133,19 +133,62 @@ TEST_F(BookingDatesTest, MergeReadsOnlyWhatItShows) {
     f.client = "Acme Trading";
     f.from = D1;
     BookingDates merging(f);
+    merging.setReading(cal::Reading::Merge);
     browse::Page page(merging, browse::PageOptions{2});
     page.openView();
     ASSERT_EQ(page.top(), 0);
     EXPECT_TRUE(merging.merged());
     EXPECT_EQ(merging.passedOver(), 0);
     BookingDates walking(f);
-    walking.setGatherLimit(0);
+    walking.setReading(cal::Reading::Walk);
     browse::Page page2(walking, browse::PageOptions{2});
     page2.openView();
     ASSERT_EQ(page2.top(), 0);
     EXPECT_FALSE(walking.merged());
     // Between 2@D1 and 8@D3: 1@D1, 3@D1, the record of number 0, 1@D2, 4@D2, 6@D2, 3@D2, 1@D3.
     EXPECT_EQ(walking.passedOver(), 8);
+}
+
+// A walk that passes over many records in one movement gathers the bookings of
+// its resource or group and merges them from there: the same rows, without
+// reading the rest of the file.
+TEST_F(BookingDatesTest, RareResourceSwitchesToMerging) {
+    rt::BeginStream(ACTIVITY); // one commit for the lot
+    rt::BeginStream(DATES);
+    for (int n = 0; n < 1200; ++n) {
+        activity(1000 + n, "Busy", "Acme");
+        when(1000 + n, D3 + 1 + n / 40, 8 + n % 10, 9 + n % 10);
+    }
+    rt::EndStream(DATES);
+    rt::EndStream(ACTIVITY);
+    activity(3000, "Rare", "Acme");
+    uses(3000, {"BEAMER"});
+    when(3000, D3 + 40, 18, 19);
+    when(3000, D3 + 41, 8, 9);
+    const Rows rare = {"4@D2 10", "3000@" + dayLabel(D3 + 40) + " 18",
+                       "3000@" + dayLabel(D3 + 41) + " 8"};
+    for (DateTab tab : {DateTab::ByResource, DateTab::ByGroup}) {
+        DateFilter f;
+        f.tab = tab;
+        f.from = D1;
+        (tab == DateTab::ByResource ? f.resource : f.group) = "BEAMER";
+        if (tab == DateTab::ByGroup) {
+            group("PROJ");
+            member("PROJ", "BEAMER");
+            f.group = "PROJ";
+        }
+        BookingDates source(f);
+        browse::Page page(source, browse::PageOptions{3});
+        page.openView();
+        ASSERT_EQ(page.top(), 0);
+        Rows rows;
+        for (const browse::Entry& e : page.entries())
+            rows.push_back(name(e));
+        EXPECT_EQ(rows, rare) << int(tab);
+        EXPECT_TRUE(source.merged()) << int(tab);
+        // Some 12 x 64 passed over before the merge, not the 1200 busy records.
+        EXPECT_LT(source.passedOver(), 900) << int(tab);
+    }
 }
 
 TEST(BookingDayName, FourCharactersFromTheTable) {
