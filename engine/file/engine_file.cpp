@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace twl {
 namespace {
@@ -43,7 +44,7 @@ Page::~Page() {
 // ---- open / release ---------------------------------------------------------------
 
 EngineFile::EngineFile(std::unique_ptr<Io> io, const OpenOptions& opt)
-    : io_(std::move(io)), opt_(opt) {
+    : io_(std::move(io)), opt_(opt), owner_(getpid()) {
     id_ = io_->identity();
     if (!opt_.password.empty()) {
         hasCipher_ = true;
@@ -74,6 +75,11 @@ Status EngineFile::open(const std::string& path, const OpenOptions& opt, EngineF
 Status EngineFile::open(std::unique_ptr<Io> io, const OpenOptions& opt, EngineFile** out) {
     *out = nullptr;
     const FileIdentity id = io->identity();
+    // A forked child inherits its parent's files with their open file
+    // descriptions (and so their locks): it must open the file on its own.
+    const pid_t self = getpid();
+    for (EngineFile* f : std::vector<EngineFile*>(registry()))
+        if (f->owner_ != self) f->disown();
     for (EngineFile* f : registry()) {
         if (f->id_ == id) {
             // One file, one owner password: a different one is refused as a

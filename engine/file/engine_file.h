@@ -213,7 +213,8 @@ struct CacheStats {
 class EngineFile {
 public:
     // Opens (or shares) the physical file at `path`: one EngineFile per device
-    // and inode in this process, counted by use. The first opener's options
+    // and inode in this process, counted by use (a forked child never shares
+    // one its parent opened: it gets its own, with its own descriptor). The first opener's options
     // (password, mode, hooks) stay in force. Errors: 2, 5, 36, 45.
     static Status open(const std::string& path, const OpenOptions& opt, EngineFile** out);
     // The same over a given Io (tests: MemStore::open()); shared by identity.
@@ -387,6 +388,7 @@ private:
     CipherKey key_{};
     uint32_t uses_ = 1;
     FileIdentity id_{};
+    int owner_ = 0; // the process that opened it (a forked child's copies are not its own)
 
     FileHeader hdr_{};       // working header
     FileHeader committed_{}; // as on disk (nothing pending)

@@ -183,4 +183,9 @@ std::unique_ptr<Table> peopleTable(const std::string& path, uint8_t attributes =
 // A unique path in the test folder (tmpfs when available).
 std::string testPath(const std::string& stem);
 
+// What `twl check` does: walks every page and every table of the file (a
+// table path, extension added as by the engine) and reports each fault as a
+// test failure.
+void checkTablesClean(const std::string& path);
+
 } // namespace twltest
