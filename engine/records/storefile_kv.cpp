@@ -65,6 +65,12 @@ public:
     void setLastIssued(uint32_t) override {}
     uint32_t dirtyPages() const override { return f_->dirtyPages(); }
     Status commit() override { return endAccess(); }
+    Status commitKeepingAccess() override {
+        const bool changed = f_->dirty();
+        const Status s = f_->commit();
+        if (!s && changed) noteLostChanges(s);
+        return s;
+    }
     void beginSavepoint() override {
         f_->ensureAccess();
         f_->beginSavepoint();

@@ -42,6 +42,8 @@
 //                                               transaction does this before its
 //                                               begin: no slot, one header read]
 //   Reading/Writing --end-->          Idle     [end: unlock, back to reader mode]
+//   Writing --a build's batch commit--> Writing [no end: a key build stays the
+//                                               writer from its start to its end]
 //
 // acquireWriter: Exclusive kWriterIntent (wait; while others wait for it, in
 // line with them: share kWriterQueue and poll, never take it first), Exclusive kTurnstile (wait:
