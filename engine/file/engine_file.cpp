@@ -381,7 +381,11 @@ Status EngineFile::recover() {
     const uint32_t start = hdr_.pendingStart, stop = hdr_.pendingEnd;
     uint64_t size = 0;
     if (!io_->size(&size)) diskReadFailure();
-    if (stop > size) return TWL_ENOTTWL; // the area was flushed before it was named
+    // The area was flushed before it was named, behind the committed tree.
+    // One that is not whole, or overlaps that tree, is damage: refused (36),
+    // never rolled either way (past its commit point the change was reported
+    // as done, and dropping it would lose that without a word).
+    if (stop > size || start > stop || start < hdr_.committedEnd()) return TWL_ENOTTWL;
     std::unordered_map<uint32_t, uint32_t> copies;
     FileHeader fresh;
     bool haveFresh = false;
@@ -392,7 +396,7 @@ Status EngineFile::recover() {
         const uint32_t stored = getLe16(head + 4);
         uint32_t slot;
         if (home == 0) {
-            if (stored != kHeaderSize || stop - pos < kHeaderSize) return TWL_ENOTTWL;
+            if (haveFresh || stored != kHeaderSize || stop - pos < kHeaderSize) return TWL_ENOTTWL;
             uint8_t h[kHeaderSize];
             readBytes(pos, h, kHeaderSize);
             // The new tree lies below the area that holds it.
@@ -408,7 +412,10 @@ Status EngineFile::recover() {
         }
         pos += slot;
     }
-    if (haveFresh) hdr_ = fresh;
+    // Every commit writes its new header into the area: without one the
+    // pages it holds belong to no tree that could be rolled forward.
+    if (!haveFresh) return TWL_ENOTTWL;
+    hdr_ = fresh;
     pendingCopies_ = copies; // page reads now see the new tree
 
     bool forward = true;
