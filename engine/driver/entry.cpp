@@ -7,6 +7,7 @@
 #include "driver/handle.h"
 #include "driver/optable.h"
 #include "driver/settings.h"
+#include "file/engine_file.h"
 #include "keys/build.h"
 #include "keys/keys.h"
 #include "keys/position.h"
@@ -394,6 +395,7 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
         fb->handle = h;
     }
     Call c{fb, h, *rule, args, {nullptr, nullptr}, {}, {0, 0, 0, 0}, 0, false};
+    const uint32_t unfinished = EngineFile::unfinishedCommits();
     // A commit that failed since this streaming table last heard of one took
     // its streamed changes along: its next operation says so, once. EndStream
     // and Close still do their work (the program must be able to get out).
@@ -502,6 +504,9 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
         freeHandle(h);
         fb->handle = nullptr;
     }
+    // A commit of this call passed its commit point but could not write its
+    // pages home: kept, and the file refuses writes until it is reopened.
+    if (EngineFile::unfinishedCommits() != unfinished) notify(TWL_NOTE_UNFINISHED, fb, op);
     if (!s) return fail(s.code, fb);
     hs.setError(hs.ctx, 0, fb);
     return c.result;

@@ -433,7 +433,8 @@ Status EngineFile::recover() {
         }
     }
     destroyAllPages();
-    const bool mayWrite = opt_.write && (!opt_.policy || opt_.policy->mayWrite(*this));
+    const bool mayWrite =
+        opt_.write && !failed_ && (!opt_.policy || opt_.policy->mayWrite(*this));
     if (forward && !mayWrite) {
         // A reader goes on through the pending copies; a writer finishes later.
         committed_ = hdr_;
@@ -1276,8 +1277,10 @@ Status EngineFile::commit() {
 }
 
 Status EngineFile::commitPhase1() {
-    if (failed_) return failed_;
+    // Nothing to write is no failure, also for a FAILED file: its readers
+    // and its Close go on.
     if (!dirty()) return {};
+    if (failed_) return failed_;
     if (!opt_.write) return TWL_EACCESS;
     ensureAccess();
     TWL_CHECK(!phase1Done_);
@@ -1398,8 +1401,9 @@ Status EngineFile::commitPhase1() {
 }
 
 Status EngineFile::commitPhase2() {
-    if (!phase1Done_) return failed_ ? Status(failed_) : Status();
+    if (!phase1Done_) return {}; // nothing was written
     phase1Done_ = false;
+    const uint64_t area = hdr_.pendingStart; // where phase 1 put the pending images
     Status st;
     bool locked = false;
     if (opt_.policy) {
@@ -1412,13 +1416,18 @@ Status EngineFile::commitPhase2() {
     if (st) st = writeHeaderAt0(hdr_);
     if (st) st = flushIo();
     if (locked) opt_.policy->unlockAfterHomeWrites(*this);
+    if (!st) {
+        // Past the commit point the change is made: the pending area holds it
+        // durably and the next open rolls it forward. The operation has
+        // succeeded; the file takes no more writes until it is reopened, and
+        // reads the pages this commit did not get home from their copies.
+        fail(st.code);
+        ++unfinishedCommits_;
+        for (const HomeWrite& w : homeLater_)
+            pendingCopies_[uint32_t(w.home)] = uint32_t(area + w.off);
+    }
     clearCommitScratch();
     writeErr_ = {};
-    if (!st) {
-        // Past the commit point: the next open rolls the change forward.
-        fail(st.code);
-        return failed_;
-    }
     committed_ = hdr_;
     hdrDirty_ = false;
     nextTemp_ = -2;
@@ -1427,6 +1436,8 @@ Status EngineFile::commitPhase2() {
     trim();
     return {};
 }
+
+uint32_t EngineFile::unfinishedCommits_ = 0;
 
 Status EngineFile::resetPending() {
     if (!phase1Done_) return {};

@@ -37,8 +37,12 @@
 //   header at 0 with the pending range; flush.  -- commit point --
 //   phase2: pages home; flush; header at 0 "nothing pending"; flush.
 // A write error in phase 1 rolls the file back to its last commit (pages and
-// header) and returns the error; a failed flush or any error in phase 2
-// leaves the file FAILED (the next open finishes or drops the commit).
+// header) and returns the error; a failed flush, or a failed write of the
+// header at the commit point, leaves the file FAILED and returns the error
+// (the next open finishes or drops the commit). A failure in phase 2 leaves
+// the file FAILED too, but the commit has been made: it returns 0 and counts
+// in unfinishedCommits(); the file reads the pages that did not get home
+// from their pending copies.
 //
 // Errors returned (Status codes of tarnwell.h): 2 file missing (no create),
 // 5 write refused / short write / failed flush / file in FAILED state / file
@@ -266,7 +270,13 @@ public:
     // ---- commit ----
     Status commit();       // both phases; nothing to do when clean
     Status commitPhase1(); // for the multi-file commit
+    // Past the commit point: a write or flush that fails here leaves the
+    // change made (the pending area holds it); it returns success, the file
+    // goes FAILED and unfinishedCommits() counts it, so that the host is told.
     Status commitPhase2();
+    // Commits of this process that passed their commit point but could not
+    // write their pages home.
+    static uint32_t unfinishedCommits() { return unfinishedCommits_; }
     // Multi-file commit: a file whose phase 1 went through but whose
     // transaction failed: set the on-disk pending range back to empty and
     // roll the in-memory file back.
@@ -449,6 +459,7 @@ private:
     std::vector<HomeWrite> homeNow_, homeLater_;
     void clearCommitScratch();
     void extendAhead(uint64_t end);
+    static uint32_t unfinishedCommits_;
     bool phase1Done_ = false;
     bool committing_ = false; // placing: no savepoint records
     Status writeErr_{};

@@ -38,12 +38,24 @@ void setTestFilter(FilterFn fn) {
     g_filter = fn;
 }
 
+namespace {
+NoteFn g_note = nullptr;
+void notify(void*, int what, FileBlock* fb, int arg) {
+    if (g_note) g_note(what, fb, arg);
+}
+} // namespace
+
+void setTestNotify(NoteFn fn) {
+    g_note = fn;
+}
+
 void installTestHost() {
     TwlHost h{};
     h.size = sizeof h;
     h.setError = setError;
     h.fatal = fatal;
     h.evalFilter = evalFilter;
+    h.notify = notify;
     twl_set_host(&h);
 }
 

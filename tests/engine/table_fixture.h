@@ -99,6 +99,9 @@ int lastError();
 // The filter of BuildFilteredIndex under the test host (null: none).
 using FilterFn = int (*)(FileBlock* fb, const char* filter);
 void setTestFilter(FilterFn fn);
+// The host's notifications under the test host (null: none).
+using NoteFn = void (*)(int what, FileBlock* fb, int arg);
+void setTestNotify(NoteFn fn);
 
 class Table {
 public:
