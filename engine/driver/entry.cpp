@@ -420,11 +420,15 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
         file && changesFile(op) && !(h->state & ST_TRANS) && !share::coveredByTransaction(file);
     auto begin = [&] { return writes ? h->file->beginWriteAccess() : h->file->beginAccess(); };
     if (file && s && !inMemoryOnly(op)) s = begin();
-    const bool pending =
-        file && ((h->state & (ST_STREAM | ST_TRANS)) || share::coveredByTransaction(file));
-    // Outside stream mode and transactions a writing operation runs under a
-    // savepoint (another table of the same file may be streaming).
-    const bool saved = s && file && changesFile(op) && !pending && !file->inSavepoint();
+    const bool inTransaction = file && ((h->state & ST_TRANS) || share::coveredByTransaction(file));
+    const bool pending = file && ((h->state & ST_STREAM) || inTransaction);
+    // A writing operation runs under a savepoint, so that a failure takes back
+    // its own changes and no others: inside a transaction the operations
+    // before it stay for the Commit. A stream outside transactions has none
+    // (cheaper for bulk loads): a failure there drops what it streamed and
+    // the stream hears of it.
+    const bool saved = s && file && changesFile(op) && (inTransaction || !(h->state & ST_STREAM)) &&
+                       !file->inSavepoint();
     if (saved) file->beginSavepoint();
     if (s) {
         try {
@@ -474,15 +478,25 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
             c.freeAfter)
             h->postActions |= POST_FREE;
     }
-    // A failed operation leaves nothing behind: outside stream mode and
-    // transactions its savepoint is rolled back; under them every operation
-    // fails only before its first change or after undoing what it did (key
-    // maintenance), so the changes of the operations before it stay.
+    // A failed operation leaves nothing behind: its savepoint is rolled back.
+    // When even that runs out of memory, every uncommitted change of the file
+    // goes: a transaction is then marked failed, so that its Commit fails
+    // and says so instead of committing what is left of it.
     if (saved && h->file == file) {
-        if (s)
+        if (s) {
             file->releaseSavepoint();
-        else
-            file->rollbackSavepoint();
+        } else {
+            try {
+                file->rollbackSavepoint();
+            } catch (const std::bad_alloc&) {
+                file->discardChanges();
+                file->releaseSavepoint();
+                if (inTransaction)
+                    share::failTransaction(TWL_ENOMEM);
+                else
+                    file->noteLostChanges(TWL_ENOMEM);
+            }
+        }
     }
     // End of access: commit (in stream mode once enough pages wait) unless a
     // transaction holds the file; the commit's error becomes the operation's.

@@ -150,13 +150,17 @@ void EngineFile::readBytes(uint64_t pos, uint8_t* buf, size_t n) {
 }
 
 Status EngineFile::writeBytes(uint64_t pos, Bytes& buf) {
-    TWL_CHECK(buf.size() % 64 == 0);
+    return writeBytes(pos, buf.data(), buf.size());
+}
+
+Status EngineFile::writeBytes(uint64_t pos, uint8_t* buf, size_t n) {
+    TWL_CHECK(n % 64 == 0);
     if (!writeErr_.ok()) return writeErr_; // the commit is already lost
     if (failed_) return failed_;
-    if (pos + buf.size() > 0xFFFFFFFFull) return writeErr_ = TWL_EACCESS;
-    if (hasCipher_) encipher(key_, buf.data(), buf.size());
-    const int e = io_->write(pos, buf.data(), buf.size());
-    if (hasCipher_) decipher(key_, buf.data(), buf.size());
+    if (pos + n > 0xFFFFFFFFull) return writeErr_ = TWL_EACCESS;
+    if (hasCipher_) encipher(key_, buf, n);
+    const int e = io_->write(pos, buf, n);
+    if (hasCipher_) decipher(key_, buf, n);
     if (e) writeErr_ = TWL_EACCESS;
     return writeErr_;
 }
@@ -283,9 +287,9 @@ Status EngineFile::readHeaderAt0(FileHeader* h, bool* empty, bool* known) {
 }
 
 Status EngineFile::writeHeaderAt0(const FileHeader& h) {
-    Bytes buf(kHeaderSize);
-    encodeHeader(h, buf.data());
-    return writeBytes(0, buf);
+    uint8_t buf[kHeaderSize]; // no allocation: it writes the commit point
+    encodeHeader(h, buf);
+    return writeBytes(0, buf, kHeaderSize);
 }
 
 // ---- access ---------------------------------------------------------------------------
@@ -1035,8 +1039,12 @@ void EngineFile::releaseSavepoint() {
 }
 
 void EngineFile::savePage(Page* p) {
-    p->saved = true;
-    if (p->address <= sp_.nextTemp) return; // made after the savepoint
+    if (p->address <= sp_.nextTemp) { // made after the savepoint
+        p->saved = true;
+        return;
+    }
+    // Marked saved only once its copy is kept: out of memory here leaves the
+    // page unchanged and unmarked, and the rollback restores what it was.
     SavedPage s;
     s.address = p->address;
     s.wasDirty = p->dirty;
@@ -1047,6 +1055,7 @@ void EngineFile::savePage(Page* p) {
                 {Bytes(n->bytes(), n->bytes() + n->totalLen), {n->keyLen, n->child}});
     }
     sp_.pages.push_back(std::move(s));
+    p->saved = true;
 }
 
 void EngineFile::rollbackSavepoint() {
@@ -1277,6 +1286,19 @@ Status EngineFile::commit() {
 }
 
 Status EngineFile::commitPhase1() {
+    // Out of memory before the commit point (nothing allocates after the
+    // header that names the pending area is written): the changes go, as
+    // for a failed write.
+    try {
+        return phase1();
+    } catch (const std::bad_alloc&) {
+        committing_ = false;
+        discardChanges();
+        return TWL_ENOMEM;
+    }
+}
+
+Status EngineFile::phase1() {
     // Nothing to write is no failure, also for a FAILED file: its readers
     // and its Close go on.
     if (!dirty()) return {};
@@ -1410,7 +1432,11 @@ Status EngineFile::commitPhase2() {
         st = opt_.policy->lockForHomeWrites(*this);
         locked = st.ok();
     }
-    if (st) st = writeHome(homeLater_);
+    try {
+        if (st) st = writeHome(homeLater_);
+    } catch (const std::bad_alloc&) {
+        st = TWL_ENOMEM;
+    }
     if (st) st = flushIo();
     hdr_.pendingStart = hdr_.pendingEnd = uint32_t(hdr_.committedEnd());
     if (st) st = writeHeaderAt0(hdr_);
@@ -1423,8 +1449,15 @@ Status EngineFile::commitPhase2() {
         // reads the pages this commit did not get home from their copies.
         fail(st.code);
         ++unfinishedCommits_;
-        for (const HomeWrite& w : homeLater_)
-            pendingCopies_[uint32_t(w.home)] = uint32_t(area + w.off);
+        try {
+            for (const HomeWrite& w : homeLater_)
+                pendingCopies_[uint32_t(w.home)] = uint32_t(area + w.off);
+        } catch (const std::bad_alloc&) {
+            // Not even that: what is cached is right; the next access reads
+            // the header again and reads through the pending area from there.
+            pendingCopies_.clear();
+            haveHeader_ = false;
+        }
     }
     clearCommitScratch();
     writeErr_ = {};

@@ -347,6 +347,8 @@ private:
     Status recover();
     Status writeHeaderAt0(const FileHeader& h);
     Status writeBytes(uint64_t pos, Bytes& buf); // enciphers, writes, deciphers
+    Status writeBytes(uint64_t pos, uint8_t* buf, size_t n);
+    Status phase1();
     // Pieces laid one after another from pos, as they are (already enciphered).
     Status writeSlices(uint64_t pos, const IoSlice* s, size_t n);
     struct HomeWrite {

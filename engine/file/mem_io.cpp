@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <random>
 
 namespace twl {
@@ -34,10 +35,19 @@ public:
             s.failedWriteZeros = std::all_of(b, b + n, [](uint8_t c) { return c == 0; });
             return EIO;
         }
-        if (s.bytes.size() < pos + n) s.bytes.resize(pos + n, 0);
-        std::memcpy(s.bytes.data() + pos, buf, n);
+        // Memory first, then the change: out of memory is a write that
+        // failed and changed nothing, as the system's write would report it.
         const auto* p = static_cast<const uint8_t*>(buf);
-        s.log_.push_back({pos, std::vector<uint8_t>(p, p + n), false});
+        std::vector<uint8_t> copy;
+        try {
+            copy.assign(p, p + n);
+            s.log_.reserve(s.log_.size() + 1);
+            if (s.bytes.size() < pos + n) s.bytes.resize(pos + n, 0);
+        } catch (const std::bad_alloc&) {
+            return ENOMEM;
+        }
+        std::memcpy(s.bytes.data() + pos, buf, n);
+        s.log_.push_back({pos, std::move(copy), false});
         return 0;
     }
 
@@ -50,7 +60,11 @@ public:
             return 0;
         }
         if (s.failFlushAt && s.flushes == s.failFlushAt) return EIO;
-        s.settle();
+        try {
+            s.settle();
+        } catch (const std::bad_alloc&) {
+            return ENOMEM;
+        }
         return 0;
     }
 
@@ -64,7 +78,12 @@ public:
     int truncate(uint64_t size) override {
         MemStore& s = *s_;
         if (s.stopped_) return 0;
-        s.bytes.resize(size, 0);
+        try {
+            s.log_.reserve(s.log_.size() + 1);
+            s.bytes.resize(size, 0);
+        } catch (const std::bad_alloc&) {
+            return ENOMEM;
+        }
         s.log_.push_back({size, {}, true});
         return 0;
     }

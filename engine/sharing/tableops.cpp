@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <map>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -224,18 +225,38 @@ Status beginTransaction(TableHandle& h) {
 
 Status commitTransaction(TableHandle& h) {
     TransactionList& t = TransactionList::instance();
-    t.setControlName(transactionControlFile());
-    const std::vector<StoreFile*> changed = changedFilesOfTransaction();
-    const Status s = t.commit(folderOf(h.fullPath));
-    if (!s) reportLostStreams(changed, s);
+    Status s;
+    try {
+        t.setControlName(transactionControlFile());
+        const std::vector<StoreFile*> changed = changedFilesOfTransaction();
+        s = t.commit(folderOf(h.fullPath));
+        if (!s) reportLostStreams(changed, s);
+    } catch (const std::bad_alloc&) {
+        // Before the commit began (t.commit() handles its own): the
+        // transaction ends without a change, as a failed commit does.
+        if (t.active()) t.rollback();
+        s = TWL_ENOMEM;
+    }
     endTransactionOfTables();
     return s;
 }
 
+void failTransaction(int code) {
+    TransactionList::instance().markFailed(code);
+}
+
 Status rollbackTransaction(TableHandle&) {
-    const std::vector<StoreFile*> changed = changedFilesOfTransaction();
+    std::vector<StoreFile*> changed;
+    try {
+        changed = changedFilesOfTransaction();
+    } catch (const std::bad_alloc&) {
+        changed.clear(); // the rollback itself needs no memory
+    }
     TransactionList::instance().rollback();
-    reportLostStreams(changed, TWL_EINTRANS);
+    try {
+        reportLostStreams(changed, TWL_EINTRANS);
+    } catch (const std::bad_alloc&) {
+    }
     endTransactionOfTables();
     return {};
 }

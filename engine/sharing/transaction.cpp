@@ -150,8 +150,8 @@ public:
         if (ctl_.isOpen() && (path != path_ || (!opener() && !stillAt(path)))) close();
         if (ctl_.isOpen()) return {};
         if (Status s = ctl_.open(path, true); !s) return s;
+        pid_ = getpid(); // first: the session is this process's, whatever follows
         path_ = path;
-        pid_ = getpid();
         return {};
     }
 
@@ -291,14 +291,39 @@ void TransactionList::forget(EngineFile* f) {
 }
 
 Status TransactionList::commit(const std::string& folder) {
+    if (failed_) {
+        const Status why = failed_;
+        rollback();
+        return why;
+    }
     std::vector<EngineFile*> dirty;
     for (EngineFile* f : files_)
         if (f->dirty()) dirty.push_back(f);
     Status result;
-    if (dirty.size() == 1)
-        result = dirty.front()->commit();
-    else if (dirty.size() > 1)
-        result = commitMany(dirty, folder);
+    pastCommitPoint_ = false;
+    try {
+        if (dirty.size() == 1)
+            result = dirty.front()->commit();
+        else if (dirty.size() > 1)
+            result = commitMany(dirty, folder);
+    } catch (const std::bad_alloc&) {
+        // Out of memory in a step of the control file or of a marker (the
+        // files' own commits never throw). Before the commit point every file
+        // goes back, as for a failed write; after it they are finished.
+        ControlSession& session = ControlSession::instance();
+        if (!pastCommitPoint_) {
+            for (EngineFile* f : dirty)
+                (void)f->resetPending();
+            if (session.isOpen()) {
+                session.file().file()->discardChanges();
+                session.close();
+            }
+            result = TWL_ENOMEM;
+        } else {
+            for (EngineFile* f : dirty)
+                (void)f->commitPhase2();
+        }
+    }
     finish();
     return result;
 }
@@ -357,6 +382,7 @@ Status TransactionList::commitMany(const std::vector<EngineFile*>& dirty,
         return s;
     }
     session.reserve(next);
+    pastCommitPoint_ = true;
 
     // C4: committed. A failure now leaves the file failed until it is reopened;
     // the reopen finishes the copy (the control file no longer holds the id).
@@ -376,6 +402,7 @@ void TransactionList::finish() {
     std::vector<EngineFile*> files;
     files.swap(files_);
     active_ = false;
+    failed_ = 0;
     for (EngineFile* f : files) {
         if (f->dirty()) f->discardChanges();
         if (f->accessHeld()) f->endAccess();

@@ -7,6 +7,14 @@
 //   ACTIVE --join [any table's operation on a file]--> ACTIVE(files + file)
 //   ACTIVE --commit--> NONE      [Commit: see below]
 //   ACTIVE --rollback--> NONE    [Rollback: every file's changes dropped]
+//   ACTIVE --markFailed--> FAILED [an operation failed and could not take back
+//                                  its own changes (its savepoint)]
+//   FAILED --commit--> NONE      [Commit: every change dropped, fails with the code]
+//   FAILED --rollback--> NONE
+//
+// Every operation of a transaction runs under a savepoint of its file (the
+// entry): one that fails takes back its own pages, and the Commit commits
+// every operation that succeeded.
 //
 // While ACTIVE a file of the list is covered as a whole: no operation of any
 // table on it ends access or commits (pages, commits and locks are per file,
@@ -90,9 +98,16 @@ public:
 
     // `folder`: where a control name with a drive (the default) lies: the
     // folder of the file of the table that commits. Errors of the writes (5,
-    // or the control file's open error).
+    // or the control file's open error), 8 out of memory, or the error a
+    // markFailed() gave (then nothing is written and every change goes).
     Status commit(const std::string& folder);
     void rollback();
+    // An operation of the transaction lost changes it could not take back
+    // alone: the transaction can only end by dropping all of them.
+    void markFailed(int code) {
+        if (active_ && !failed_) failed_ = code;
+    }
+    int failedWith() const { return failed_; }
     // A file that leaves the process (its last table closed) leaves the list.
     void forget(EngineFile* f);
 
@@ -110,6 +125,8 @@ private:
     // file stays open while there is one.
     std::vector<EngineFile*> members_;
     bool active_ = false;
+    int failed_ = 0;
+    bool pastCommitPoint_ = false; // of the multi-file commit under way
     uint32_t lastId_ = 0;
     std::string lastControl_;
 };
