@@ -367,6 +367,12 @@ Status EngineFile::endAccess() {
     return st;
 }
 
+void EngineFile::yieldAccess() {
+    if (!access_ || dirty() || phase1Done_) return;
+    access_ = false;
+    if (opt_.policy) opt_.policy->yieldAccess(*this);
+}
+
 Status EngineFile::switchToWriter() {
     if (!opt_.write) return TWL_EACCESS;
     if (failed_) return failed_;

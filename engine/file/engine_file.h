@@ -99,6 +99,10 @@ public:
     // The file's Io is about to be replaced by a writable one (a writer joins
     // a file opened for reading): locks on the old one go with it.
     virtual void ioReplacing(EngineFile&) {}
+    // The station is about to wait for another one (a hold, a table lock):
+    // give back the access lock, also one a transaction keeps; the file has
+    // nothing uncommitted.
+    virtual void yieldAccess(EngineFile&) {}
 };
 
 // AccessPolicy::switchToWriter's answer when it had to give up the access lock
@@ -243,6 +247,11 @@ public:
     Status beginWriteAccess() { return begin(opt_.write); }
     // Commits (when dirty) and releases the access lock. Returns the commit's error.
     Status endAccess();
+    // Before a wait for another station: releases the access lock, even one a
+    // transaction or a stream keeps, when nothing is uncommitted (else it
+    // keeps it: its holder's changes would go). The next page access begins
+    // access again.
+    void yieldAccess();
     // Every writing operation first: a file opened read-only or FAILED refuses with 5.
     Status switchToWriter();
     // beginAccess() unless held; an implicit begin (from a page access) that

@@ -120,6 +120,9 @@ public:
     virtual bool inSavepoint() const = 0;
     // Drops every change since the last commit.
     virtual void discardChanges() = 0;
+    // Before waiting for another station: gives back the access lock, also
+    // one a transaction or a stream keeps, unless changes are uncommitted.
+    virtual void yieldAccess() {}
     // Writer mode for the operation that follows (Part of the access cycle).
     virtual Status beginWrite() = 0;
     // Cut the file to its committed end; only as a writer, after recovery,

@@ -79,6 +79,7 @@ public:
     void releaseSavepoint() override { f_->releaseSavepoint(); }
     bool inSavepoint() const override { return f_->inSavepoint(); }
     void discardChanges() override { f_->discardChanges(); }
+    void yieldAccess() override { f_->yieldAccess(); }
     Status beginWrite() override {
         if (Status s = f_->beginWriteAccess(); !s) return s;
         return f_->switchToWriter();

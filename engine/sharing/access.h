@@ -44,6 +44,10 @@
 //   Reading/Writing --end-->          Idle     [end: unlock, back to reader mode]
 //   Writing --a build's batch commit--> Writing [no end: a key build stays the
 //                                               writer from its start to its end]
+//   Reading/Writing --yield-->        Idle     [end, also for a transaction or a
+//                                               stream, when nothing is uncommitted:
+//                                               a station that waits for a hold or
+//                                               a table lock gives the lock back]
 //
 // acquireWriter: Exclusive kWriterIntent (wait; while others wait for it, in
 // line with them: share kWriterQueue and poll, never take it first), Exclusive kTurnstile (wait:

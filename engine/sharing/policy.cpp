@@ -103,6 +103,12 @@ void SharingPolicy::endAccess(EngineFile& f) {
     s_.end();
 }
 
+void SharingPolicy::yieldAccess(EngineFile&) {
+    // Also what a transaction keeps: a station that waits for another must
+    // not hold the lock that the other needs to go on (and to let it go).
+    s_.end();
+}
+
 bool SharingPolicy::shared() const {
     return s_.shared();
 }

@@ -36,6 +36,7 @@ public:
     bool mayWrite(EngineFile& f) override;
     void closing(EngineFile& f) override;
     void ioReplacing(EngineFile& f) override;
+    void yieldAccess(EngineFile& f) override;
 
     // Writing operations switch first. Inside a transaction that covers the
     // file a held read lock is converted, never dropped (32 when that would

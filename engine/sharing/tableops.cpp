@@ -145,11 +145,16 @@ ChangeLock::~ChangeLock() {
 }
 
 Status lockTable(TableHandle& h, int seconds) {
-    const Status s = retryWhileBusy(holdLimit(seconds), TWL_ELOCKED, [&]() -> Status {
-        const int rc = take(h, h.tableId);
-        if (rc == EAGAIN) return TWL_ELOCKED;
-        return rc ? Status(TWL_EACCESS) : Status();
-    });
+    // Between attempts the access lock goes back: the holder of the table
+    // lock may need it to write (and it takes none itself).
+    const Status s = retryWhileBusy(
+        holdLimit(seconds), TWL_ELOCKED,
+        [&]() -> Status {
+            const int rc = take(h, h.tableId);
+            if (rc == EAGAIN) return TWL_ELOCKED;
+            return rc ? Status(TWL_EACCESS) : Status();
+        },
+        [&] { h.file->yieldAccess(); });
     if (s) stateOf(h).tableLocked = true;
     return s;
 }
