@@ -443,8 +443,22 @@ Status EngineFile::recover() {
         }
     }
     destroyAllPages();
-    const bool mayWrite =
-        opt_.write && !failed_ && (!opt_.policy || opt_.policy->mayWrite(*this));
+    bool mayWrite = opt_.write && !failed_ && (!opt_.policy || opt_.policy->mayWrite(*this));
+    // A station that reads now but may write finishes the commit at once when
+    // nobody else reads or writes: else every read goes through the pending
+    // copies until its first write.
+    const bool borrowed =
+        !mayWrite && opt_.write && !failed_ && opt_.policy && opt_.policy->writeNowIfFree(*this);
+    if (borrowed) mayWrite = true;
+    const Status st = settle(forward, mayWrite, copies);
+    if (borrowed) opt_.policy->doneWritingNow(*this);
+    return st;
+}
+
+// Finishes (forward) or drops the pending commit of hdr_ found by recover();
+// a station that may not write just takes the decision in memory.
+Status EngineFile::settle(bool forward, bool mayWrite,
+                          const std::unordered_map<uint32_t, uint32_t>& copies) {
     if (forward && !mayWrite) {
         // A reader goes on through the pending copies; a writer finishes later.
         committed_ = hdr_;

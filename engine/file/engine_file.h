@@ -99,6 +99,10 @@ public:
     // The file's Io is about to be replaced by a writable one (a writer joins
     // a file opened for reading): locks on the old one go with it.
     virtual void ioReplacing(EngineFile&) {}
+    // Recovery of a station that reads but may write: the writer's lock, if
+    // it can be had without waiting (then true, and doneWritingNow() follows).
+    virtual bool writeNowIfFree(EngineFile&) { return false; }
+    virtual void doneWritingNow(EngineFile&) {}
     // The station is about to wait for another one (a hold, a table lock):
     // give back the access lock, also one a transaction keeps; the file has
     // nothing uncommitted.
@@ -354,6 +358,7 @@ private:
     // decoded and checked; *h is that header then.
     Status readHeaderAt0(FileHeader* h, bool* empty, bool* known = nullptr);
     Status recover();
+    Status settle(bool forward, bool mayWrite, const std::unordered_map<uint32_t, uint32_t>& copies);
     Status writeHeaderAt0(const FileHeader& h);
     Status writeBytes(uint64_t pos, Bytes& buf); // enciphers, writes, deciphers
     Status writeBytes(uint64_t pos, uint8_t* buf, size_t n);

@@ -44,6 +44,11 @@
 //   Reading/Writing --end-->          Idle     [end: unlock, back to reader mode]
 //   Writing --a build's batch commit--> Writing [no end: a key build stays the
 //                                               writer from its start to its end]
+//   Reading --recovery, nobody else--> Writing [tryWriterNow: the writer region
+//                                               without waiting, to finish an
+//                                               interrupted commit at once]
+//   Writing --recovery done-->        Reading  [backToReading: slot byte shared
+//                                               again, the rest unlocked]
 //   Reading/Writing --yield-->        Idle     [end, also for a transaction or a
 //                                               stream, when nothing is uncommitted:
 //                                               a station that waits for a hold or
@@ -115,6 +120,11 @@ public:
     Status toWriter(bool inTransaction, bool* relocked);
     // Leave any access and enter reader mode.
     void toReader();
+    // Reading, with write access: the writer region at once if nobody else
+    // reads or writes (true), for as long as backToReading() waits. The slot
+    // is kept throughout: the way back turns its byte shared again first.
+    bool tryWriterNow();
+    void backToReading();
 
     // Deny-write opens take the writer region only to write pages home
     // (commit phase 2, roll forward), so that readers are kept out meanwhile.
@@ -146,6 +156,7 @@ private:
     bool shared_ = false;
     bool unshared_ = false;
     bool homeLocked_ = false;
+    bool borrowed_ = false; // tryWriterNow() holds the writer region
     uint32_t slot_ = 0;
 };
 

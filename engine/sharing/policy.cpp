@@ -109,6 +109,14 @@ void SharingPolicy::yieldAccess(EngineFile&) {
     s_.end();
 }
 
+bool SharingPolicy::writeNowIfFree(EngineFile&) {
+    return s_.tryWriterNow();
+}
+
+void SharingPolicy::doneWritingNow(EngineFile&) {
+    s_.backToReading();
+}
+
 bool SharingPolicy::shared() const {
     return s_.shared();
 }

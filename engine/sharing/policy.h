@@ -37,6 +37,8 @@ public:
     void closing(EngineFile& f) override;
     void ioReplacing(EngineFile& f) override;
     void yieldAccess(EngineFile& f) override;
+    bool writeNowIfFree(EngineFile& f) override;
+    void doneWritingNow(EngineFile& f) override;
 
     // Writing operations switch first. Inside a transaction that covers the
     // file a held read lock is converted, never dropped (32 when that would
