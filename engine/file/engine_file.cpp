@@ -425,14 +425,19 @@ Status EngineFile::recover() {
     // Every commit writes its new header into the area: without one the
     // pages it holds belong to no tree that could be rolled forward.
     if (!haveFresh) return TWL_ENOTTWL;
+    const FileHeader old = hdr_;
     hdr_ = fresh;
     pendingCopies_ = copies; // page reads now see the new tree
 
     bool forward = true;
     if (opt_.recovery) {
-        Bytes marker;
+        Bytes marker, before;
         const uint8_t key = 0xFF;
-        if (btreeGet(*this, ByteSpan(&key, 1), &marker)) {
+        // A marker the committed tree holds as it is was not written by this
+        // commit (every transaction writes a marker of its own): the commit
+        // is the file's own, and rolls forward without asking.
+        if (btreeGet(*this, ByteSpan(&key, 1), &marker) &&
+            !(committedMarker(old, &before) == 1 && before == marker)) {
             const int v = opt_.recovery->verdict(*this, marker);
             if (v < 0) {
                 destroyAllPages();
@@ -508,6 +513,44 @@ Status EngineFile::settle(bool forward, bool mayWrite,
     }
     committed_ = hdr_;
     return {};
+}
+
+int EngineFile::committedMarker(const FileHeader& old, Bytes* out) {
+    // Read from the home slots, past the cache and the pending copies, with
+    // every step checked: a commit that had begun writing pages home leaves
+    // a mix of old and new pages there, and then this says -1.
+    uint32_t address = old.root;
+    if (address == kNoRoot) return 0;
+    const uint8_t key[1] = {0xFF};
+    int level = -1;
+    for (int depth = 0; depth <= kMaxLevel; ++depth) {
+        const int k = old.blockOf(address);
+        if (k == 0 || (address - old.first[k]) % uint32_t(k) != 0) return -1;
+        Bytes image(size_t(k) * kUnit);
+        size_t got = 0;
+        if (!io_->read(homeOf(address), image.data(), image.size(), &got) || got != image.size())
+            return -1;
+        if (hasCipher_) decipher(key_, image.data(), image.size());
+        ParsedPage page;
+        if (!parsePageImage(image, &page) || page.home != homeOf(address) || page.entries.empty())
+            return -1;
+        if (level >= 0 && page.level != level - 1) return -1;
+        level = page.level;
+        // The greatest entry at or below the marker's key (the last of the tree).
+        size_t at = page.entries.size();
+        while (at > 0 && compareKeys(page.entries[at - 1].key(), ByteSpan(key, 1)) > 0)
+            --at;
+        if (at == 0) return -1;
+        const EntryView& e = page.entries[at - 1];
+        if (page.level == 0) {
+            if (compareKeys(e.key(), ByteSpan(key, 1)) != 0) return 0;
+            out->assign(e.data().begin(), e.data().end());
+            return 1;
+        }
+        if (page.children.size() != page.entries.size()) return -1;
+        address = page.children[at - 1];
+    }
+    return -1;
 }
 
 // ---- header values --------------------------------------------------------------------

@@ -114,8 +114,10 @@ public:
 // dropping the cache when another station committed meanwhile).
 constexpr int kRelockAccess = -2;
 
-// Asked at recovery when the file holds a transaction marker (TreeRecord key
-// 0xFF; data = transaction id (4) + control file name, zero-terminated).
+// Asked at recovery when the pending commit wrote a transaction marker
+// (TreeRecord key 0xFF; data = transaction id (4) + control file name,
+// zero-terminated); a marker the committed tree already held as it is stays
+// from an earlier transaction, and the commit rolls forward without asking.
 // Return true when the transaction committed (roll forward), false to roll
 // back. Without a hook, or without a marker, the commit is rolled forward.
 class RecoveryHook {
@@ -358,6 +360,9 @@ private:
     // decoded and checked; *h is that header then.
     Status readHeaderAt0(FileHeader* h, bool* empty, bool* known = nullptr);
     Status recover();
+    // The transaction marker of the committed tree that `old` (the header at
+    // offset 0) describes: 1 (and its data), 0 none, -1 unreadable.
+    int committedMarker(const FileHeader& old, Bytes* out);
     Status settle(bool forward, bool mayWrite, const std::unordered_map<uint32_t, uint32_t>& copies);
     Status writeHeaderAt0(const FileHeader& h);
     Status writeBytes(uint64_t pos, Bytes& buf); // enciphers, writes, deciphers

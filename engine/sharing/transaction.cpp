@@ -22,12 +22,6 @@ ControlOpener& opener() {
     return o;
 }
 
-void putBe(Bytes* b, uint32_t v) {
-    uint8_t p[4];
-    putBe32(p, v);
-    b->insert(b->end(), p, p + 4);
-}
-
 // The control file. A verdict opens it for one look-up; a process's commits
 // keep it open from their first multi-file commit on (ControlSession).
 class ControlFile {
@@ -200,12 +194,24 @@ private:
     bool closing_ = false;
 };
 
+Bytes markerOf(EngineFile& f, uint32_t id, const std::string& controlPath) {
+    return encodeMarker(id, markerControlName(controlPath, f.name()));
+}
+
+// Whether a file of the commit already holds the marker `id` would give it:
+// then recovery could not tell this commit's marker from the old one.
+bool namedBefore(const std::vector<EngineFile*>& files, uint32_t id, const std::string& path) {
+    for (EngineFile* f : files) {
+        Bytes old;
+        if (btreeGet(*f, ByteSpan(kMarkerKey, 1), &old) && old == markerOf(*f, id, path))
+            return true;
+    }
+    return false;
+}
+
 Status writeMarker(EngineFile& f, uint32_t id, const std::string& controlPath) {
     if (Status s = f.switchToWriter(); !s) return s;
-    // The commit that follows adds one to the change counter; the marker
-    // carries that value so that recovery can tell it from a stale one.
-    const Bytes data =
-        encodeMarker(id, markerControlName(controlPath, f.name()), f.changeCounter() + 1);
+    const Bytes data = markerOf(f, id, controlPath);
     btreeErase(f, ByteSpan(kMarkerKey, 1));
     btreeInsert(f, ByteSpan(kMarkerKey, 1), data);
     return {};
@@ -213,12 +219,10 @@ Status writeMarker(EngineFile& f, uint32_t id, const std::string& controlPath) {
 
 } // namespace
 
-Bytes encodeMarker(uint32_t id, std::string_view controlName, uint32_t counter) {
-    Bytes b;
-    putBe(&b, id);
-    b.insert(b.end(), controlName.begin(), controlName.end());
-    b.push_back(0);
-    putBe(&b, counter);
+Bytes encodeMarker(uint32_t id, std::string_view controlName) {
+    Bytes b(4 + controlName.size() + 1, 0); // the last byte: the zero
+    putBe32(b.data(), id);
+    if (!controlName.empty()) std::memcpy(b.data() + 4, controlName.data(), controlName.size());
     return b;
 }
 
@@ -338,7 +342,9 @@ Status TransactionList::commitMany(const std::vector<EngineFile*>& dirty,
     // C1: the id reserved by the commit before, already durable in the
     // control file; else one inserted now.
     uint32_t id = session.takeReserved();
-    if (!id) {
+    while (!id || namedBefore(dirty, id, path)) {
+        // An id passed over stays in the control file: harmless, no pending
+        // area names it (the session gives the reserved one back at its end).
         if (Status s = ctl.add(&id); !s) {
             session.close();
             return s;

@@ -28,8 +28,10 @@
 //        the first commit of a process inserts one and commits it. Ids are
 //        the control file's own issued numbers, so no id is ever used twice
 //        while a marker may name it.
-//     C2 per file: replace its marker (id, control file name, and the change
-//        counter its commit will carry), phase 1. A failure resets the pending
+//     C2 per file: replace its marker (id, control file name), phase 1. An id
+//        that a file's marker already names (a control file made anew counts
+//        from 1 again) is passed over first: every transaction's marker
+//        differs from the one its file held before. A failure resets the pending
 //        range of the files before it and ends the commit. The id then leaves
 //        the control file when no header on disk can name it (every reset
 //        went through, and the failed file failed before any flush); else it
@@ -47,10 +49,11 @@
 //   dropped) and its access ends.
 //
 // Verdict at recovery (a file whose header names a pending area that holds a
-// marker): a marker whose change counter is not that of the pending commit is
-// a stale one from an earlier transaction: the pending commit was a file's own
-// and rolls forward. Otherwise: the control file holds the id: the commit
-// never reached its commit point: roll back. The control file exists and lacks
+// marker): a marker that the committed tree holds as it is was not written by
+// the pending commit: that commit is the file's own and rolls forward, without
+// asking (EngineFile::recover). An older build's marker whose change counter
+// is not that of the pending commit is the same case. Otherwise: the control
+// file holds the id: the commit never reached its commit point: roll back. The control file exists and lacks
 // the id: roll forward. The control file cannot be read (missing, not an
 // engine file): nothing proves either, the open fails with 5 and `twl
 // recover` decides.
@@ -70,9 +73,10 @@ constexpr const char* kDefaultControlName = "c:\\tarnwell.tcf";
 
 enum class Verdict { Forward, Back, Unknown };
 
-// The marker's data: id (4, big-endian), control file name, 0, change counter
-// of the commit that wrote it (4, big-endian; absent in markers of other writers).
-Bytes encodeMarker(uint32_t id, std::string_view controlName, uint32_t counter);
+// The marker's data: id (4, big-endian), control file name, 0. Markers that
+// an earlier build of this engine wrote carry the change counter of their
+// commit after the zero (4, big-endian); decodeMarker() reads both.
+Bytes encodeMarker(uint32_t id, std::string_view controlName);
 bool decodeMarker(ByteSpan data, uint32_t* id, std::string* controlName, uint32_t* counter,
                   bool* hasCounter);
 
