@@ -3,6 +3,7 @@
 // the rollback of a failed operation) and reports the outcome to the host.
 #include "commands/fileops.h"
 #include "sharing/holds.h"
+#include "sharing/policy.h"
 #include "sharing/tableops.h"
 #include "driver/handle.h"
 #include "driver/optable.h"
@@ -396,6 +397,7 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
     }
     Call c{fb, h, *rule, args, {nullptr, nullptr}, {}, {0, 0, 0, 0}, 0, false};
     const uint32_t unfinished = EngineFile::unfinishedCommits();
+    share::takeInUseRefusal(nullptr); // what an earlier call left
     // A commit that failed since this streaming table last heard of one took
     // its streamed changes along: its next operation says so, once. EndStream
     // and Close still do their work (the program must be able to get out).
@@ -523,6 +525,8 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
     // A commit of this call passed its commit point but could not write its
     // pages home: kept, and the file refuses writes until it is reopened.
     if (EngineFile::unfinishedCommits() != unfinished) notify(TWL_NOTE_UNFINISHED, fb, op);
+    // Refused by another station's lock file (a folder without region locks).
+    if (share::takeInUseRefusal(nullptr)) notify(TWL_NOTE_IN_USE, fb, 0);
     if (!s) return fail(s.code, fb);
     hs.setError(hs.ctx, 0, fb);
     return c.result;

@@ -94,6 +94,19 @@ public:
     FileIdentity identity() const override { return {0xFFFFFFFFull, s_->id_}; }
     const std::string& name() const override { return s_->name_; }
 
+    int createSidecar(const std::string& suffix, const std::string& content) override {
+        return s_->sidecars.emplace(suffix, content).second ? 0 : EEXIST;
+    }
+    int readSidecar(const std::string& suffix, std::string* content) override {
+        const auto it = s_->sidecars.find(suffix);
+        if (it == s_->sidecars.end()) return ENOENT;
+        *content = it->second;
+        return 0;
+    }
+    int removeSidecar(const std::string& suffix) override {
+        return s_->sidecars.erase(suffix) ? 0 : ENOENT;
+    }
+
 private:
     std::shared_ptr<MemStore> s_;
 };

@@ -21,7 +21,9 @@
 //
 // When the first lock call reports that the file system has no region locks,
 // the file is opened for this station alone (no further locks, `unshared()`
-// true) and the caller tells the user that the folder cannot be shared safely.
+// true): the policy (policy.h) then keeps every other station out with a lock
+// file beside the data file (lockfile.h), and the caller tells the user that
+// the folder cannot be shared.
 //
 // Every open starts in reader mode, writers included (the first access of an
 // open only checks the header), so that opening never waits for the writer.

@@ -329,6 +329,13 @@ Status TransactionList::commit(const std::string& folder) {
         }
     }
     finish();
+    // In a folder without region locks the control file is one station's
+    // while it is open (its lock file): it is not kept between commits.
+    ControlSession& session = ControlSession::instance();
+    if (session.isOpen()) {
+        SharingPolicy* p = SharingPolicy::of(session.file().file());
+        if (p && p->unshared()) session.close();
+    }
     return result;
 }
 

@@ -43,7 +43,9 @@
 //        decides from the control file.
 //     C4 phase 2 of every file.
 //   The reserved id goes when the last file that took part in a transaction
-//   leaves the process; one that dies leaves it behind (harmless: no marker
+//   leaves the process (in a folder without region locks at once after the
+//   commit: the control file's lock file keeps other stations out while it
+//   is open); one that dies leaves it behind (harmless: no marker
 //   names it).
 //   Afterwards every file of the list is clean (what is still dirty is
 //   dropped) and its access ends.
