@@ -97,6 +97,17 @@ public:
         (void)suffix;
         return ENOTSUP;
     }
+    // Replaces (or makes) one as a whole, without flushing: a reader sees the
+    // old text or the new one. 0 or errno.
+    virtual int writeSidecar(const std::string& suffix, const std::string& content) {
+        (void)suffix, (void)content;
+        return ENOTSUP;
+    }
+    // The suffixes of the files beside this one whose suffix starts with `prefix`.
+    virtual int listSidecars(const std::string& prefix, std::vector<std::string>* suffixes) {
+        (void)prefix, (void)suffixes;
+        return ENOTSUP;
+    }
 };
 
 struct PosixOpen {

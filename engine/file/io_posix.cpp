@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -167,6 +168,8 @@ public:
     int createSidecar(const std::string& suffix, const std::string& content) override;
     int readSidecar(const std::string& suffix, std::string* content) override;
     int removeSidecar(const std::string& suffix) override;
+    int writeSidecar(const std::string& suffix, const std::string& content) override;
+    int listSidecars(const std::string& prefix, std::vector<std::string>* suffixes) override;
 
 private:
     int fd_;
@@ -229,6 +232,41 @@ int PosixIo::readSidecar(const std::string& suffix, std::string* content) {
         content->append(buf, size_t(r));
     }
     ::close(fd);
+    return 0;
+}
+
+int PosixIo::writeSidecar(const std::string& suffix, const std::string& content) {
+    // Written beside it and moved over it: never seen half written.
+    const std::string path = name_ + suffix, tmp = path + ".new";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return errno ? errno : EIO;
+    int rc = 0;
+    for (size_t done = 0; done < content.size() && !rc;) {
+        const ssize_t w = ::write(fd, content.data() + done, content.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) rc = w < 0 ? errno : EIO;
+        else done += size_t(w);
+    }
+    ::close(fd);
+    if (!rc && ::rename(tmp.c_str(), path.c_str()) != 0) rc = errno;
+    if (rc) ::unlink(tmp.c_str());
+    return rc;
+}
+
+int PosixIo::listSidecars(const std::string& prefix, std::vector<std::string>* suffixes) {
+    const auto slash = name_.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name_.substr(0, slash);
+    const std::string base = (slash == std::string::npos ? name_ : name_.substr(slash + 1)) + prefix;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return errno ? errno : EIO;
+    suffixes->clear();
+    while (const dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.size() > base.size() && n.compare(0, base.size(), base) == 0 &&
+            n.compare(n.size() - 4, 4, ".new") != 0)
+            suffixes->push_back(n.substr(base.size() - prefix.size()));
+    }
+    ::closedir(d);
     return 0;
 }
 

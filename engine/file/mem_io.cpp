@@ -106,6 +106,16 @@ public:
     int removeSidecar(const std::string& suffix) override {
         return s_->sidecars.erase(suffix) ? 0 : ENOENT;
     }
+    int writeSidecar(const std::string& suffix, const std::string& content) override {
+        s_->sidecars[suffix] = content;
+        return 0;
+    }
+    int listSidecars(const std::string& prefix, std::vector<std::string>* suffixes) override {
+        suffixes->clear();
+        for (const auto& [suffix, text] : s_->sidecars)
+            if (suffix.compare(0, prefix.size(), prefix) == 0) suffixes->push_back(suffix);
+        return 0;
+    }
 
 private:
     std::shared_ptr<MemStore> s_;

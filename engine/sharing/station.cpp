@@ -109,6 +109,10 @@ bool provablyGone(const StationId& s) {
     return start != 0 && s.start != 0 && start != s.start;
 }
 
+bool goneThisBoot(const StationId& s) {
+    return s.boot == thisStation().boot && provablyGone(s);
+}
+
 std::string describeStation(const StationId& s) {
     return "host " + (s.host.empty() ? std::string("(unnamed)") : s.host) + ", process " +
            std::to_string(s.pid);

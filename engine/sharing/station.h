@@ -32,6 +32,9 @@ bool parseStation(std::string_view text, StationId* out);
 
 bool isThisProcess(const StationId& s);
 bool provablyGone(const StationId& s);
+// The same, and gone since this machine last booted: what it wrote without
+// flushing is still what it wrote.
+bool goneThisBoot(const StationId& s);
 
 // For messages: "host NAME, process N".
 std::string describeStation(const StationId& s);

@@ -3,9 +3,12 @@
 #include "commands/dosname.h"
 #include "keys/btree.h"
 #include "sharing/policy.h"
+#include "sharing/station.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -138,7 +141,8 @@ public:
         if (pid_ != getpid()) ctl_.abandon();
     }
 
-    // The control file at `path`, open (opened now when it is not).
+    // The control file at `path`, open (opened now when it is not: then the
+    // ids of stations killed on this host since it booted are cleared).
     Status use(const std::string& path) {
         dropInherited();
         if (ctl_.isOpen() && (path != path_ || (!opener() && !stillAt(path)))) close();
@@ -146,7 +150,21 @@ public:
         if (Status s = ctl_.open(path, true); !s) return s;
         pid_ = getpid(); // first: the session is this process's, whatever follows
         path_ = path;
+        clearDeadStations();
         return {};
+    }
+
+    // What this station owns in the control file, written beside it (the
+    // station file, FORMAT.md) before the ids it names can be in use:
+    // `reserved` an id no marker names, `inFlight` the id of a commit under
+    // way (its markers may be on disk), `issuing` one being issued.
+    void record(uint32_t reserved, uint32_t inFlight, bool issuing = false) {
+        if (!ctl_.isOpen()) return;
+        const std::string text = "Tarnwell control file station\n" +
+                                 encodeStation(thisStation()) + "reserved=" +
+                                 std::to_string(reserved) + "\ninflight=" +
+                                 (issuing ? std::string("?") : std::to_string(inFlight)) + "\n";
+        (void)ctl_.file()->io().writeSidecar(stationSuffix(), text);
     }
 
     // Inherited by fork: the parent's id and locks, never this process's.
@@ -169,15 +187,57 @@ public:
         closing_ = true;
         if (reserved_ && pid_ == getpid()) ctl_.remove(reserved_);
         reserved_ = 0;
-        if (pid_ == getpid())
+        if (pid_ == getpid()) {
+            (void)ctl_.file()->io().removeSidecar(stationSuffix());
             ctl_.close();
-        else
+        } else {
             ctl_.abandon();
+        }
         path_.clear();
         closing_ = false;
     }
 
 private:
+    static constexpr const char* kStationPrefix = ".st-";
+
+    // ".st-HOST-PID": one station file per process.
+    static std::string stationSuffix() {
+        const StationId& me = thisStation();
+        std::string host;
+        for (char c : me.host)
+            host += (std::isalnum(uint8_t(c)) || c == '.' || c == '-') ? c : '_';
+        return std::string(kStationPrefix) + host + "-" + std::to_string(me.pid);
+    }
+
+    // A station that was killed leaves its station file and ids behind. Only
+    // a station of this host, gone since this host booted, is cleared: its
+    // file then says what it owned (written before use, and no power loss
+    // came between). Its reserved id goes (no marker names it); an id it had
+    // in flight, or was issuing, stays: a file whose commit it was in rolls
+    // back by it at its next open.
+    void clearDeadStations() {
+        Io& io = ctl_.file()->io();
+        std::vector<std::string> names;
+        if (io.listSidecars(kStationPrefix, &names) != 0) return;
+        const std::string mine = stationSuffix();
+        for (const std::string& suffix : names) {
+            std::string text;
+            StationId who;
+            if (suffix == mine || io.readSidecar(suffix, &text) != 0 ||
+                !parseStation(text, &who) || isThisProcess(who) || !goneThisBoot(who))
+                continue;
+            const uint32_t reserved = numberAfter(text, "\nreserved=");
+            if (reserved && !ctl_.remove(reserved)) continue; // tried again at the next start
+            (void)io.removeSidecar(suffix);
+        }
+    }
+
+    static uint32_t numberAfter(const std::string& text, const char* key) {
+        const auto at = text.find(key);
+        if (at == std::string::npos) return 0;
+        return uint32_t(std::strtoul(text.c_str() + at + std::strlen(key), nullptr, 10));
+    }
+
     // The file kept open is still the one the path names (markers name the
     // path: a control file replaced meanwhile must not be answered from ours).
     bool stillAt(const std::string& path) const {
@@ -349,13 +409,16 @@ Status TransactionList::commitMany(const std::vector<EngineFile*>& dirty,
     // C1: the id reserved by the commit before, already durable in the
     // control file; else one inserted now.
     uint32_t id = session.takeReserved();
+    if (id) session.record(0, id); // in flight from here: its markers follow
     while (!id || namedBefore(dirty, id, path)) {
         // An id passed over stays in the control file: harmless, no pending
         // area names it (the session gives the reserved one back at its end).
+        session.record(0, 0, true);
         if (Status s = ctl.add(&id); !s) {
             session.close();
             return s;
         }
+        session.record(0, id);
     }
     lastId_ = id;
 
@@ -376,10 +439,12 @@ Status TransactionList::commitMany(const std::vector<EngineFile*>& dirty,
             // each such file back at its next access.
             if (!named) {
                 uint32_t next = 0;
-                if (ctl.swap(id, &next))
+                if (ctl.swap(id, &next)) {
                     session.reserve(next);
-                else
+                    session.record(next, 0);
+                } else {
                     session.close();
+                }
             }
             return s;
         }
@@ -395,6 +460,7 @@ Status TransactionList::commitMany(const std::vector<EngineFile*>& dirty,
         return s;
     }
     session.reserve(next);
+    session.record(next, 0);
     pastCommitPoint_ = true;
 
     // C4: committed. A failure now leaves the file failed until it is reopened;
