@@ -46,7 +46,9 @@
 //   leaves the process (in a folder without region locks at once after the
 //   commit: the control file's lock file keeps other stations out while it
 //   is open); one that dies leaves it behind (harmless: no marker
-//   names it).
+//   names it), and the next process of its host to open the control file
+//   clears it by the dead one's station file (FORMAT.md), which says which of
+//   its ids were only reserved and which were in flight (those stay).
 //   Afterwards every file of the list is clean (what is still dirty is
 //   dropped) and its access ends.
 //
