@@ -4,6 +4,7 @@
 #include "sharing/station.h"
 
 #include <cerrno>
+#include <memory>
 
 namespace twl::share {
 
@@ -59,6 +60,18 @@ void StationLockFile::takeOver(Io& io, const std::string& stale) {
     if (io.readSidecar(kLockFileSuffix, &now) == 0 && now == stale)
         io.removeSidecar(kLockFileSuffix);
     io.removeSidecar(kTakeoverSuffix);
+}
+
+bool lockedByLockFile(const std::string& path) {
+    std::unique_ptr<Io> io;
+    PosixOpen how;
+    how.write = false;
+    if (openPosixIo(path, how, &io) != 0) return false; // no file: nothing to keep
+    std::string text;
+    const int rc = io->readSidecar(kLockFileSuffix, &text);
+    if (rc == ENOENT) return false;
+    StationId who;
+    return rc != 0 || !parseStation(text, &who) || !provablyGone(who);
 }
 
 void StationLockFile::release(Io& io) {

@@ -45,4 +45,9 @@ private:
 // The text of this station's lock file.
 std::string lockFileText();
 
+// Whether the file at `path` has a lock file that keeps it (one not provably
+// stale, this process's own included): for whole-file commands in folders
+// without region locks.
+bool lockedByLockFile(const std::string& path);
+
 } // namespace twl::share

@@ -251,3 +251,19 @@ TEST_F(NoLocks, TheControlFileIsNotKeptBetweenCommits) {
     ASSERT_EQ(a->err(TWL_Close), 0);
     ASSERT_EQ(b->err(TWL_Close), 0);
 }
+
+// Moving or copying the whole file while another station has it (or the
+// copy's target) open is refused too.
+TEST_F(NoLocks, WholeFileCommandsRespectTheLockFile) {
+    const std::string other2 = testPath("nolockscopy");
+    auto station = other();
+    ASSERT_EQ(station->ask('o'), 0);
+    auto t = peopleTable(path_);
+    EXPECT_EQ(t->err(TWL_Rename, {Table::t(other2)}), TWL_ELOCKED);
+    EXPECT_EQ(t->err(TWL_CopyFile, {Table::t(other2)}), TWL_ELOCKED);
+    EXPECT_TRUE(fs::exists(path_ + ".TWL"));
+    EXPECT_FALSE(fs::exists(other2 + ".TWL"));
+    ASSERT_EQ(station->ask('c'), 0);
+    EXPECT_EQ(t->err(TWL_CopyFile, {Table::t(other2)}), 0);
+    EXPECT_TRUE(fs::exists(other2 + ".TWL"));
+}
