@@ -33,7 +33,8 @@ QCoro::Task<> INUSEWARNING() {
     co_await Message(QString::fromStdString(
                          "Another workstation has " + file +
                          " open. Its folder does not support file locking, so only one "
-                         "workstation at a time may open it; the lock file " + file +
+                         "workstation at a time may open it; the lock file " +
+                         file +
                          ".lck names the workstation that has it.\n\nClose Velmoran there and "
                          "try again. Remove the lock file only when that workstation is "
                          "surely not running Velmoran."),
@@ -43,13 +44,13 @@ QCoro::Task<> INUSEWARNING() {
 
 QCoro::Task<> UNFINISHEDWARNING() {
     const std::string file = g_unfinished;
-    co_await Message(QString::fromStdString(
-                         "Your change to " + file +
-                         " was saved, but could not be written into its place in the file "
-                         "(the disk reported an error).\n\nThe file takes no more changes "
-                         "until Velmoran is closed and started again, which finishes the "
-                         "change. Check the disk first."),
-                     "Change Not Finished", MessageIcon::Error, Button::Ok);
+    co_await Message(
+        QString::fromStdString("Your change to " + file +
+                               " was saved, but could not be written into its place in the file "
+                               "(the disk reported an error).\n\nThe file takes no more changes "
+                               "until Velmoran is closed and started again, which finishes the "
+                               "change. Check the disk first."),
+        "Change Not Finished", MessageIcon::Error, Button::Ok);
     g_unfinished.clear();
 }
 

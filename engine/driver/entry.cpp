@@ -439,14 +439,20 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
             // hold's time allows, ending access in between (outside a
             // transaction or stream) so that the holder can go on.
             if (s.code == TWL_EHELD && h->file)
-                s = share::retryWhileBusy(share::holdTimeLeft(*h), TWL_EHELD,
+                s = share::retryWhileBusy(
+                    share::holdTimeLeft(*h), TWL_EHELD,
                     [&]() -> Status {
                         if (Status b = begin(); !b) return b;
                         return run(c, op);
                     },
                     // The holder may need the access lock to write: it goes
                     // back, also a transaction's (when nothing is uncommitted).
-                    [&] { if (pending) h->file->yieldAccess(); else h->file->commit(); });
+                    [&] {
+                        if (pending)
+                            h->file->yieldAccess();
+                        else
+                            h->file->commit();
+                    });
             // Given up: the one-shot requests of the read go too.
             if (s.code == TWL_EHELD) h->flags &= uint8_t(~(TF_HOLD_NEXT | TF_WATCH_NEXT | TF_SKIP_MEMOS));
             // A request to leave the memos unread is for the next read, also

@@ -363,7 +363,8 @@ private:
     // The transaction marker of the committed tree that `old` (the header at
     // offset 0) describes: 1 (and its data), 0 none, -1 unreadable.
     int committedMarker(const FileHeader& old, Bytes* out);
-    Status settle(bool forward, bool mayWrite, const std::unordered_map<uint32_t, uint32_t>& copies);
+    Status settle(bool forward, bool mayWrite,
+                  const std::unordered_map<uint32_t, uint32_t>& copies);
     Status writeHeaderAt0(const FileHeader& h);
     Status writeBytes(uint64_t pos, Bytes& buf); // enciphers, writes, deciphers
     Status writeBytes(uint64_t pos, uint8_t* buf, size_t n);

@@ -204,8 +204,10 @@ int PosixIo::createSidecar(const std::string& suffix, const std::string& content
     for (size_t done = 0; done < content.size() && !rc;) {
         const ssize_t w = ::write(fd, content.data() + done, content.size() - done);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) rc = w < 0 ? errno : EIO;
-        else done += size_t(w);
+        if (w <= 0)
+            rc = w < 0 ? errno : EIO;
+        else
+            done += size_t(w);
     }
     if (!rc && ::fsync(fd) != 0) rc = errno;
     ::close(fd);
@@ -244,8 +246,10 @@ int PosixIo::writeSidecar(const std::string& suffix, const std::string& content)
     for (size_t done = 0; done < content.size() && !rc;) {
         const ssize_t w = ::write(fd, content.data() + done, content.size() - done);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) rc = w < 0 ? errno : EIO;
-        else done += size_t(w);
+        if (w <= 0)
+            rc = w < 0 ? errno : EIO;
+        else
+            done += size_t(w);
     }
     ::close(fd);
     if (!rc && ::rename(tmp.c_str(), path.c_str()) != 0) rc = errno;
@@ -255,8 +259,11 @@ int PosixIo::writeSidecar(const std::string& suffix, const std::string& content)
 
 int PosixIo::listSidecars(const std::string& prefix, std::vector<std::string>* suffixes) {
     const auto slash = name_.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name_.substr(0, slash);
-    const std::string base = (slash == std::string::npos ? name_ : name_.substr(slash + 1)) + prefix;
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : name_.substr(0, slash);
+    const std::string base =
+        (slash == std::string::npos ? name_ : name_.substr(slash + 1)) + prefix;
     DIR* d = ::opendir(dir.c_str());
     if (!d) return errno ? errno : EIO;
     suffixes->clear();

@@ -34,8 +34,8 @@ Status StationLockFile::take(Io& io, std::string* holder) {
         }
         if (!known || !provablyGone(who)) {
             if (holder)
-                *holder = known ? describeStation(who)
-                                : "a station that left an unreadable lock file";
+                *holder =
+                    known ? describeStation(who) : "a station that left an unreadable lock file";
             return kLockBusy;
         }
         takeOver(io, theirs);

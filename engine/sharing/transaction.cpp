@@ -160,9 +160,8 @@ public:
     // way (its markers may be on disk), `issuing` one being issued.
     void record(uint32_t reserved, uint32_t inFlight, bool issuing = false) {
         if (!ctl_.isOpen()) return;
-        const std::string text = "Tarnwell control file station\n" +
-                                 encodeStation(thisStation()) + "reserved=" +
-                                 std::to_string(reserved) + "\ninflight=" +
+        const std::string text = "Tarnwell control file station\n" + encodeStation(thisStation()) +
+                                 "reserved=" + std::to_string(reserved) + "\ninflight=" +
                                  (issuing ? std::string("?") : std::to_string(inFlight)) + "\n";
         (void)ctl_.file()->io().writeSidecar(stationSuffix(), text);
     }
@@ -223,8 +222,8 @@ private:
         for (const std::string& suffix : names) {
             std::string text;
             StationId who;
-            if (suffix == mine || io.readSidecar(suffix, &text) != 0 ||
-                !parseStation(text, &who) || isThisProcess(who) || !goneThisBoot(who))
+            if (suffix == mine || io.readSidecar(suffix, &text) != 0 || !parseStation(text, &who) ||
+                isThisProcess(who) || !goneThisBoot(who))
                 continue;
             const uint32_t reserved = numberAfter(text, "\nreserved=");
             if (reserved && !ctl_.remove(reserved)) continue; // tried again at the next start

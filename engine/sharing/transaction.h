@@ -57,10 +57,9 @@
 // the pending commit: that commit is the file's own and rolls forward, without
 // asking (EngineFile::recover). An older build's marker whose change counter
 // is not that of the pending commit is the same case. Otherwise: the control
-// file holds the id: the commit never reached its commit point: roll back. The control file exists and lacks
-// the id: roll forward. The control file cannot be read (missing, not an
-// engine file): nothing proves either, the open fails with 5 and `twl
-// recover` decides.
+// file holds the id: the commit never reached its commit point: roll back.
+// The control file exists and lacks the id: roll forward. The control file cannot be read (missing,
+// not an engine file): nothing proves either, the open fails with 5 and `twl recover` decides.
 #pragma once
 
 #include "driver/common.h"

@@ -218,7 +218,7 @@ TEST(FileCommit, FailedFlushIsFatalForTheFileUntilReopened) {
         EXPECT_TRUE(f->failed());
         EXPECT_FALSE(f->switchToWriter().ok());
         const int writes = sc.store->writes;
-        EXPECT_TRUE(f->commit().ok()); // nothing to write: no failure
+        EXPECT_TRUE(f->commit().ok());       // nothing to write: no failure
         EXPECT_EQ(sc.store->writes, writes); // never retried
         f->release();                        // reports the failure; the object is gone either way
         sc.store->powerLoss(PowerLoss::Torn, uint32_t(m));

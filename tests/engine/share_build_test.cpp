@@ -33,8 +33,10 @@ int appendWide(Table& t, int from, int n) {
         t.setLong(0, i);
         t.setText(4, 2000, std::string(1990, 'k') + std::to_string(i * 7919 % 1000));
         const int e = t.err(TWL_Append);
-        if (e == 0) ++added;
-        else if (e != TWL_ELOCKED) return -1000;
+        if (e == 0)
+            ++added;
+        else if (e != TWL_ELOCKED)
+            return -1000;
     }
     return added;
 }

@@ -30,10 +30,10 @@ bool noted(int what) {
 struct MemFolder {
     std::shared_ptr<twl::MemStore> store = twl::MemStore::make("/mem/FAULT.TWL");
     MemFolder() {
-        twl::setFileOpener([s = store](const std::string&, const twl::OpenOptions& o,
-                                       twl::EngineFile** out) {
-            return twl::EngineFile::open(s->open(), o, out);
-        });
+        twl::setFileOpener(
+            [s = store](const std::string&, const twl::OpenOptions& o, twl::EngineFile** out) {
+                return twl::EngineFile::open(s->open(), o, out);
+            });
     }
     ~MemFolder() {
         twl::setFileOpener(nullptr);
@@ -92,7 +92,8 @@ TEST(CommitFaults, AddFailingPastItsCommitPointSucceedsAndTellsTheHost) {
             EXPECT_EQ(kept, 0b111) << at;
             break;
         }
-        EXPECT_EQ(added == 0, (kept & 0b10) != 0) << at << ": reported " << added << ", kept " << kept;
+        EXPECT_EQ(added == 0, (kept & 0b10) != 0)
+            << at << ": reported " << added << ", kept " << kept;
         EXPECT_EQ(told, added == 0) << at;
         if (added == 0) {
             sawAfter = true;
@@ -101,7 +102,8 @@ TEST(CommitFaults, AddFailingPastItsCommitPointSucceedsAndTellsTheHost) {
         } else {
             sawBefore = true;
             EXPECT_EQ(added, TWL_EACCESS) << at;
-            EXPECT_TRUE(kept == 0b101 || (kept == 0b001 && next == TWL_EACCESS)) << at << " " << kept;
+            EXPECT_TRUE(kept == 0b101 || (kept == 0b001 && next == TWL_EACCESS))
+                << at << " " << kept;
         }
         // Opened again, the file takes changes.
         ASSERT_EQ(t->err(TWL_Open, {Table::w(0x42)}), 0) << at;

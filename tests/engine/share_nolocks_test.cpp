@@ -111,24 +111,25 @@ TEST_F(NoLocks, FourStationsAddingKeepEveryRecord) {
     ASSERT_EQ(pipe(go), 0);
     std::vector<std::unique_ptr<Station>> stations;
     for (int s = 0; s < 4; ++s)
-        stations.push_back(std::make_unique<Station>([path = path_, s, in = go[0]]() -> Station::Step {
-            return [path, s, in](char) {
-                char c;
-                if (read(in, &c, 1) != 1) return -1;
-                auto t = peopleTable(path);
-                int e = TWL_ELOCKED;
-                for (int tries = 0; tries < 200000 && e == TWL_ELOCKED; ++tries)
-                    e = t->err(TWL_Open, {Table::w(0x42)});
-                if (e) return 1000 + e;
-                int added = 0;
-                for (int i = 0; i < 300; ++i) {
-                    t->setPerson(s * 1000 + i, "station " + std::to_string(s));
-                    if (t->err(TWL_Add) == 0) ++added;
-                }
-                if (int c2 = t->err(TWL_Close)) return 2000 + c2;
-                return added;
-            };
-        }));
+        stations.push_back(
+            std::make_unique<Station>([path = path_, s, in = go[0]]() -> Station::Step {
+                return [path, s, in](char) {
+                    char c;
+                    if (read(in, &c, 1) != 1) return -1;
+                    auto t = peopleTable(path);
+                    int e = TWL_ELOCKED;
+                    for (int tries = 0; tries < 200000 && e == TWL_ELOCKED; ++tries)
+                        e = t->err(TWL_Open, {Table::w(0x42)});
+                    if (e) return 1000 + e;
+                    int added = 0;
+                    for (int i = 0; i < 300; ++i) {
+                        t->setPerson(s * 1000 + i, "station " + std::to_string(s));
+                        if (t->err(TWL_Add) == 0) ++added;
+                    }
+                    if (int c2 = t->err(TWL_Close)) return 2000 + c2;
+                    return added;
+                };
+            }));
     for (auto& st : stations)
         st->send('r');
     ASSERT_EQ(write(go[1], "abcd", 4), 4);
@@ -180,11 +181,20 @@ TEST_F(NoLocks, AStaleLockFileIsTakenOverOnlyWhenItsStationIsProvablyGone) {
     const Case cases[] = {
         {"this host, booted since", with([](auto& s) { s.boot = "another-boot"; }), true},
         {"this host, the process id given again", with([](auto& s) { s.start += 12345; }), true},
-        {"another host", with([](auto& s) { s.machine = "another-machine"; s.host = "elsewhere"; }),
+        {"another host", with([](auto& s) {
+             s.machine = "another-machine";
+             s.host = "elsewhere";
+         }),
          false},
-        {"another host of the same name and id",
-         with([](auto& s) { s.host = "elsewhere"; s.boot = "another-boot"; }), false},
-        {"a live process of this host", with([](auto& s) { s.pid = long(getppid()); s.start = 0; }),
+        {"another host of the same name and id", with([](auto& s) {
+             s.host = "elsewhere";
+             s.boot = "another-boot";
+         }),
+         false},
+        {"a live process of this host", with([](auto& s) {
+             s.pid = long(getppid());
+             s.start = 0;
+         }),
          false},
     };
     for (const Case& c : cases) {

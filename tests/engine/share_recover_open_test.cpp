@@ -55,12 +55,14 @@ void makeInterrupted(const std::string& path) {
         t->setPerson(3, "p3");
         t->err(TWL_Add);
         t->err(TWL_Close);
-        if (store->bytes.size() >= 14 && twl::getLe32(&store->bytes[6]) != twl::getLe32(&store->bytes[10]))
+        if (store->bytes.size() >= 14 &&
+            twl::getLe32(&store->bytes[6]) != twl::getLe32(&store->bytes[10]))
             break;
     }
     twl::setFileOpener(nullptr);
     std::ofstream(file, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(store->bytes.data()), std::streamsize(store->bytes.size()));
+        .write(reinterpret_cast<const char*>(store->bytes.data()),
+               std::streamsize(store->bytes.size()));
     ASSERT_TRUE(pendingOnDisk(file));
 }
 

@@ -106,12 +106,12 @@ TEST(ShareStaleTransactions, AKilledStationsReservedIdIsClearedAtTheNextStart) {
     const uint32_t inFlight = 0xABCDEF, theirs = 0xABCDEE;
     insertId(tcf, inFlight);
     insertId(tcf, theirs);
-    std::ofstream(tcf + ".st-gone") << "Tarnwell control file station\n"
-                                    << twl::share::encodeStation(gone)
-                                    << "reserved=0\ninflight=" << inFlight << "\n";
-    std::ofstream(tcf + ".st-elsewhere") << "Tarnwell control file station\n"
-                                         << twl::share::encodeStation(elsewhere)
-                                         << "reserved=" << theirs << "\ninflight=0\n";
+    std::ofstream(tcf + ".st-gone")
+        << "Tarnwell control file station\n"
+        << twl::share::encodeStation(gone) << "reserved=0\ninflight=" << inFlight << "\n";
+    std::ofstream(tcf + ".st-elsewhere")
+        << "Tarnwell control file station\n"
+        << twl::share::encodeStation(elsewhere) << "reserved=" << theirs << "\ninflight=0\n";
 
     // This station's first transaction clears what is safe.
     auto x = peopleTable(px), y = peopleTable(py);
