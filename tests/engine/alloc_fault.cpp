@@ -8,9 +8,10 @@ namespace {
 long g_failAt = 0;
 long g_seen = 0;
 bool g_failed = false;
+bool g_onwards = false;
 
 void* allocate(std::size_t n) {
-    if (g_failAt > 0 && ++g_seen == g_failAt) {
+    if (g_failAt > 0 && (++g_seen == g_failAt || (g_onwards && g_seen > g_failAt))) {
         g_failed = true;
         throw std::bad_alloc();
     }
@@ -23,6 +24,11 @@ void failAllocationAt(long n) {
     g_failAt = n;
     g_seen = 0;
     g_failed = false;
+    g_onwards = false;
+}
+void failAllocationsFrom(long n) {
+    failAllocationAt(n);
+    g_onwards = true;
 }
 long allocationsSeen() {
     return g_seen;

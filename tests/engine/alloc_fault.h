@@ -6,6 +6,8 @@ namespace twltest {
 
 // From now on the n-th allocation (1-based) fails; 0 disarms.
 void failAllocationAt(long n);
+// The same for the n-th and every one after it (memory stays short).
+void failAllocationsFrom(long n);
 // Allocations seen since the last failAllocationAt().
 long allocationsSeen();
 // Whether the armed allocation has failed.

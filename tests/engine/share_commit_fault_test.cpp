@@ -291,3 +291,44 @@ TEST(CommitFaults, TwoFileCommitOutOfMemoryIsAllOrNothing) {
     EXPECT_TRUE(sawKept);
     EXPECT_TRUE(sawDropped);
 }
+
+// Memory stays short from some allocation of the Add on, so that taking
+// back the Add's own changes fails too: then the transaction is marked
+// failed, and its Commit drops everything and says so (8), never committing
+// what is left of it.
+TEST(CommitFaults, ATransactionWhoseFailedOperationCannotBeTakenBackFailsAsAWhole) {
+    MemFiles m;
+    auto t = peopleTable("/mem/X");
+    fillPeople(*t);
+    m.snapshot();
+    bool sawFailedCommit = false;
+    for (long n = 1;; ++n) {
+        m.restore();
+        const std::string at = "allocations from " + std::to_string(n);
+        ASSERT_EQ(t->err(TWL_Open, {Table::w(0x42)}), 0) << at;
+        ASSERT_EQ(t->err(TWL_BeginTransaction), 0) << at;
+        ASSERT_EQ(renamePerson(*t, 1, "Ann"), 0) << at;
+        t->setPerson(3, "Cy");
+        failAllocationsFrom(n);
+        const int added = t->err(TWL_Add);
+        const bool hit = allocationFailed();
+        failAllocationAt(0);
+        const int committed = t->err(TWL_Commit);
+        ASSERT_EQ(t->err(TWL_Close), 0) << at;
+        ASSERT_EQ(t->err(TWL_Open, {Table::w(0x42)}), 0) << at;
+        const std::string first = nameOf(*t, 1), third = nameOf(*t, 3);
+        ASSERT_EQ(t->err(TWL_Close), 0) << at;
+        expectSound(m, "/mem/X.TWL", at);
+        if (!hit) {
+            EXPECT_EQ(added, 0) << at;
+            break;
+        }
+        EXPECT_EQ(added, TWL_ENOMEM) << at;
+        EXPECT_TRUE(committed == 0 || committed == TWL_ENOMEM) << at << " " << committed;
+        EXPECT_EQ(first, committed == 0 ? "Ann" : "Ada") << at << ": Commit said " << committed;
+        EXPECT_EQ(third, "") << at;
+        sawFailedCommit |= committed == TWL_ENOMEM;
+        ASSERT_LT(n, 5000);
+    }
+    EXPECT_TRUE(sawFailedCommit) << "no rollback ran out of memory";
+}
