@@ -141,6 +141,9 @@ struct TableHandle {
     // this table (StoreFile::lostCommits).
     uint32_t lostSeen = 0;
     std::unique_ptr<InsertHint> addHint; // on the table's last data record (Add)
+    // The last Open found no such table (2): the Create that follows keeps a
+    // table another station created meanwhile instead of replacing it (52).
+    bool missingAtOpen = false;
     bool oem() const { return attributes & TWL_ATTR_OEM; }
 };
 
