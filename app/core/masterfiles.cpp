@@ -3,6 +3,9 @@
 #include "core/dict/files.h"
 #include "core/fileuse.h"
 
+#include <iterator>
+#include <vector>
+
 namespace vel {
 
 namespace {
@@ -10,9 +13,10 @@ FileBlock* const masters[] = {&dict::CLIENT,    &dict::DURLIST,  &dict::GROUP,
                               &dict::RESOURCES, &dict::USERPREF, &dict::WEEKDAY};
 } // namespace
 
-QCoro::Task<> openMasterFiles() {
-    for (FileBlock* f : masters)
-        co_await useFile(*f);
+QCoro::Task<bool> openMasterFiles() {
+    std::vector<FileBlock*> files(std::begin(masters), std::end(masters));
+    bool opened = co_await useFiles(files);
+    co_return opened;
 }
 
 void releaseMasterFiles() {
