@@ -420,3 +420,172 @@ TEST_F(SharedFolder, MembersAndRenameOfAGroupAnotherStationDeleted) {
     h.click(G_CLOSE);
     h.click(CLOSE);
 }
+
+// Fault: two stations that both found GROUPRESOURCES missing and created it
+// emptied it: B's acknowledged resources lost their "ALL" memberships. A opens
+// the resource form in a folder without GROUPRESOURCES and stops at each step
+// of its create in turn; B adds RB and RC through its own resource form
+// meanwhile (where A holds the file, B is asked to retry or cancel, message
+// 31, and retries once A's create is done); then A goes on and adds RA. Every
+// resource keeps its membership and both files check clean.
+TEST_F(SharedFolder, CreatingAMissingFileKeepsTheOtherStationsRecords) {
+    struct Case {
+        const char* step; // where A stops in its create of GROUPRESOURCES
+        Strings told;     // B's messages
+    };
+    const Case cases[] = {
+        {"begin", {}},                     // A found it missing
+        {"file", {"File Access Error"}},   // A has made the file and reads it
+        {"locked", {"File Access Error"}}, // A writes the new table
+        {"end", {}},                       // A's table is there, A not yet opened it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        fresh();
+        closeAll();
+        std::filesystem::remove(std::filesystem::path(dir.path().toStdString()) /
+                                "GROUPRESOURCES.TWL");
+        const std::string at = std::string("create:GROUPRESOURCES:") + c.step;
+        Station a(dir.path(), "AddResource", at + ",create:GROUPRESOURCES:end", {"RA"});
+        ASSERT_TRUE(a.waitStopped());
+        bool aAtEnd = std::string(c.step) == "end";
+        onMessage = [&](const vel::MessageRecord& m) {
+            if (m.title != "File Access Error") return 0;
+            EXPECT_TRUE(m.text.contains("GROUPRESOURCES"));
+            a.resume(); // let A finish its create, then try again
+            EXPECT_TRUE(a.waitStopped());
+            aAtEnd = true;
+            return int(Button::Retry);
+        };
+        h.open(BROWSERESOURCE);
+        for (const char* name : {"RB", "RC"}) {
+            h.click(INSERT);
+            ASSERT_NE(h.window("Update Resource Entry"), nullptr);
+            h.type(NAME, name);
+            h.click(OK);
+            ASSERT_EQ(h.window("Update Resource Entry"), nullptr);
+        }
+        h.click(CLOSE);
+        EXPECT_EQ(titles(), c.told);
+        EXPECT_FALSE(h.haltText.has_value());
+        if (!aAtEnd) {
+            a.resume();
+            ASSERT_TRUE(a.waitStopped());
+        }
+        EXPECT_EQ(a.finish(), 0);
+        reopen();
+        EXPECT_EQ(resources(), (Strings{"RA", "RB", "RC"}));
+        EXPECT_EQ(members(), (Strings{"ALL:RA", "ALL:RB", "ALL:RC"}));
+        closeAll();
+        EXPECT_EQ(checkFolder(dir.path()), "");
+    }
+}
+
+// Fault: a file that another station kept locked for a while ended the
+// program (message 30, "Disk Error") and lost what the user had typed. A
+// renames client Alpha (its booking follows) and stops before its commit,
+// holding CLIENT and ACTIVITY. B opening Browse Clients, or saving a change of
+// another client, is told that the file is locked (message 31): Cancel leaves
+// the window unopened or the form open with its values; Retry, once A has
+// committed, goes on. Nothing is lost and the program goes on.
+TEST_F(SharedFolder, ALockedFileIsAWaitNotTheEnd) {
+    struct Case {
+        const char* name;
+        bool formOpen; // B has Update Client on Beta open before A stops
+        bool retry;    // B's answer to message 31
+        Strings told;
+        Strings clients; // name:phone afterwards
+    };
+    const Case cases[] = {
+        {"list opened, given up", false, false, {"File Access Error"}, {"Alpha2:", "Beta:111"}},
+        {"list opened, retried", false, true, {"File Access Error"}, {"Alpha2:", "Beta:111"}},
+        {"change saved, given up, then retried", true, false,
+         {"File Access Error", "Record Update Error", "File Access Error"},
+         {"Alpha2:", "Beta:555"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        client("Alpha");
+        client("Beta", "111");
+        booking(1, "Alpha");
+        closeAll();
+        if (c.formOpen) {
+            h.open(BROWSECLIENT);
+            h.choose(LIST, rowOf(LIST, "Beta"));
+            h.click(CHANGE);
+            ASSERT_NE(h.window("Update Client"), nullptr);
+        }
+        Station a(dir.path(), "ChangeField", "commit",
+                  {"clients", "Alpha", std::to_string(NAME), "Alpha2"});
+        ASSERT_TRUE(a.waitStopped());
+        bool retrying = c.retry;
+        onMessage = [&](const vel::MessageRecord& m) {
+            if (m.title == "Record Update Error") return int(Button::Cancel); // keep the form
+            if (m.title != "File Access Error") return 0;
+            EXPECT_EQ(m.buttons, Button::Retry | Button::Cancel);
+            if (!retrying) return int(Button::Cancel);
+            EXPECT_EQ(a.finish(), 0);
+            return int(Button::Retry);
+        };
+        if (!c.formOpen) {
+            h.open(BROWSECLIENT);
+            if (!c.retry) {
+                EXPECT_EQ(h.window("Browse Clients"), nullptr) << "no list without its file";
+                EXPECT_EQ(a.finish(), 0);
+                h.open(BROWSECLIENT);
+            }
+            ASSERT_NE(h.window("Browse Clients"), nullptr);
+        } else {
+            h.type(PHONE, "555");
+            h.click(OK);
+            ASSERT_NE(h.window("Update Client"), nullptr) << "the form stays open";
+            EXPECT_EQ(h.text(PHONE), "555");
+            retrying = true;
+            h.click(OK);
+            EXPECT_EQ(h.window("Update Client"), nullptr);
+        }
+        Strings rows;
+        for (int r = 1; r <= h.rows(LIST); ++r)
+            rows.push_back(h.cell(LIST, r).trimmed().toStdString());
+        EXPECT_EQ(rows, (Strings{"Alpha2", "Beta"}));
+        h.click(CLOSE);
+        EXPECT_EQ(titles(), c.told);
+        EXPECT_FALSE(h.haltText.has_value());
+        reopen();
+        EXPECT_EQ(all(CLIENT, CLI_t::CLIENT_KEY,
+                      [] { return field(rt::view(CLI.CLIENT)) + ":" + field(rt::view(CLI.PHONE)); }),
+                  c.clients);
+        EXPECT_EQ(bookings(), (Strings{"1:Alpha2/"}));
+        closeAll();
+        EXPECT_EQ(checkFolder(dir.path()), "");
+    }
+}
+
+// Also: renaming a resource renames its memberships in every group list, so
+// that no member is left that no resource matches. A renames R1 in its
+// resource form; B's group form then lists the new name in G1, and so does
+// "ALL".
+TEST_F(SharedFolder, ResourceRenameReachesEveryGroupList) {
+    resource("R1");
+    resource("R2");
+    group("G1");
+    member("ALL", "R1");
+    member("ALL", "R2");
+    member("G1", "R1");
+    closeAll();
+    Station a(dir.path(), "ChangeField", "", {"resources", "R1", std::to_string(NAME), "R1X"});
+    EXPECT_EQ(a.finish(), 0);
+    h.open(BROWSEGROUPS);
+    h.choose(LIST, rowOf(LIST, "G1"));
+    h.click(CHANGE);
+    ASSERT_NE(h.window("Update Group Lists"), nullptr);
+    EXPECT_EQ(rowOf(G_MEMBERS, "R1X"), 1);
+    EXPECT_EQ(h.rows(G_MEMBERS), 1);
+    h.click(G_CLOSE);
+    h.click(CLOSE);
+    reopen();
+    EXPECT_EQ(members(), (Strings{"ALL:R1X", "ALL:R2", "G1:R1X"}));
+    closeAll();
+    EXPECT_EQ(checkFolder(dir.path()), "");
+}
