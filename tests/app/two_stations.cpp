@@ -180,16 +180,56 @@ TEST_F(SharedFolder, ChangeOfARecordAnotherStationDeleted) {
         Strings members;
     };
     const Case cases[] = {
-        {"client, given up", "clients", "Echo", "Update Client", PHONE, "555", false, false,
-         {"Alpha:111"}, {"ALL:R1", "ALL:R2"}},
-        {"client, added deliberately", "clients", "Echo", "Update Client", PHONE, "555", false,
-         true, {"Alpha:111", "Echo:555"}, {"ALL:R1", "ALL:R2"}},
-        {"client, deleted while B was asked to retry", "clients", "Echo", "Update Client", PHONE,
-         "555", true, false, {"Alpha:111"}, {"ALL:R1", "ALL:R2"}},
-        {"resource, given up", "resources", "R1", "Update Resource Entry", LONGNAME, "Room one",
-         false, false, {"R2:"}, {"ALL:R2"}},
-        {"resource, added deliberately", "resources", "R1", "Update Resource Entry", LONGNAME,
-         "Room one", false, true, {"R1:Room one", "R2:"}, {"ALL:R1", "ALL:R2"}},
+        {"client, given up",
+         "clients",
+         "Echo",
+         "Update Client",
+         PHONE,
+         "555",
+         false,
+         false,
+         {"Alpha:111"},
+         {"ALL:R1", "ALL:R2"}},
+        {"client, added deliberately",
+         "clients",
+         "Echo",
+         "Update Client",
+         PHONE,
+         "555",
+         false,
+         true,
+         {"Alpha:111", "Echo:555"},
+         {"ALL:R1", "ALL:R2"}},
+        {"client, deleted while B was asked to retry",
+         "clients",
+         "Echo",
+         "Update Client",
+         PHONE,
+         "555",
+         true,
+         false,
+         {"Alpha:111"},
+         {"ALL:R1", "ALL:R2"}},
+        {"resource, given up",
+         "resources",
+         "R1",
+         "Update Resource Entry",
+         LONGNAME,
+         "Room one",
+         false,
+         false,
+         {"R2:"},
+         {"ALL:R2"}},
+        {"resource, added deliberately",
+         "resources",
+         "R1",
+         "Update Resource Entry",
+         LONGNAME,
+         "Room one",
+         false,
+         true,
+         {"R1:Room one", "R2:"},
+         {"ALL:R1", "ALL:R2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +247,8 @@ TEST_F(SharedFolder, ChangeOfARecordAnotherStationDeleted) {
         h.click(CHANGE);
         ASSERT_NE(h.window(c.form), nullptr);
         if (c.changedFirst) {
-            Station a(dir.path(), "ChangeField", "", {c.list, c.row, std::to_string(CONTACT), "Mr E"});
+            Station a(dir.path(), "ChangeField", "",
+                      {c.list, c.row, std::to_string(CONTACT), "Mr E"});
             EXPECT_EQ(a.finish(), 0);
             onMessage = [&](const vel::MessageRecord& m) {
                 if (m.title != "Record Update Error") return 0;
@@ -224,10 +265,10 @@ TEST_F(SharedFolder, ChangeOfARecordAnotherStationDeleted) {
         ASSERT_FALSE(h.messages.empty());
         EXPECT_EQ(h.messages.back().title, "Update Operation Error");
         EXPECT_EQ(h.messages.back().text, kDeleted);
-        EXPECT_EQ(titles(), c.changedFirst ? (Strings{"Update Operation Error",
-                                                      "Record Update Error",
-                                                      "Update Operation Error"})
-                                           : (Strings{"Update Operation Error"}));
+        EXPECT_EQ(titles(), c.changedFirst
+                                ? (Strings{"Update Operation Error", "Record Update Error",
+                                           "Update Operation Error"})
+                                : (Strings{"Update Operation Error"}));
         ASSERT_NE(h.window(c.form), nullptr) << "the form stays open with what B typed";
         EXPECT_EQ(h.text(c.field), c.value);
         EXPECT_EQ(h.text(STATUS).toStdString(), "Record will be Added");
@@ -243,13 +284,15 @@ TEST_F(SharedFolder, ChangeOfARecordAnotherStationDeleted) {
 
         reopen();
         if (std::string(c.list) == "clients")
-            EXPECT_EQ(all(CLIENT, CLI_t::CLIENT_KEY,
-                          [] { return field(rt::view(CLI.CLIENT)) + ":" + field(rt::view(CLI.PHONE)); }),
-                      c.records);
+            EXPECT_EQ(
+                all(CLIENT, CLI_t::CLIENT_KEY,
+                    [] { return field(rt::view(CLI.CLIENT)) + ":" + field(rt::view(CLI.PHONE)); }),
+                c.records);
         else
-            EXPECT_EQ(all(RESOURCES, RES_t::RESOURCE_KEY,
-                          [] { return field(rt::view(RES.RESOURCE)) + ":" + field(rt::view(RES.NAME)); }),
-                      c.records);
+            EXPECT_EQ(
+                all(RESOURCES, RES_t::RESOURCE_KEY,
+                    [] { return field(rt::view(RES.RESOURCE)) + ":" + field(rt::view(RES.NAME)); }),
+                c.records);
         EXPECT_EQ(members(), c.members);
         closeAll();
         EXPECT_EQ(checkFolder(dir.path()), "");
@@ -268,7 +311,10 @@ TEST_F(SharedFolder, ChangeOnARowAnotherStationDeletedOrRenamed) {
     };
     const Case cases[] = {
         {"deleted", "DeleteRow", {"clients", "Echo"}, {kDeleted}, {"Alpha"}},
-        {"renamed", "ChangeField", {"clients", "Echo", std::to_string(NAME), "Foxtrot"}, {},
+        {"renamed",
+         "ChangeField",
+         {"clients", "Echo", std::to_string(NAME), "Foxtrot"},
+         {},
          {"Alpha", "Foxtrot"}},
     };
     for (const Case& c : cases) {
@@ -314,11 +360,14 @@ TEST_F(SharedFolder, MembersAndRenameOfAGroupAnotherStationDeleted) {
     const Case cases[] = {
         {"member added after the delete", B::AddMember, {"Update Operation Error"}},
         {"renamed after the delete", B::Rename, {"Update Operation Error"}},
-        {"member added while the delete commits", B::AddMemberWhileADeletes,
+        {"member added while the delete commits",
+         B::AddMemberWhileADeletes,
          {"Transaction Framing Error", "Update Operation Error"}},
-        {"delete form opened while A's member add commits", B::DeleteWhileAAdds,
+        {"delete form opened while A's member add commits",
+         B::DeleteWhileAAdds,
          {"File Access Error", "Confirm Delete"}},
-        {"deleted while A's member add commits", B::DeleteInsideAAdd,
+        {"deleted while A's member add commits",
+         B::DeleteInsideAAdd,
          {"Confirm Delete", "Transaction Framing Error", "Record Update Error"}},
     };
     for (const Case& c : cases) {
@@ -351,7 +400,7 @@ TEST_F(SharedFolder, MembersAndRenameOfAGroupAnotherStationDeleted) {
                     return int(Button::Ok);
                 }
                 if (m.title == "Record Update Error") return int(Button::Yes); // try again
-                return int(Button::Ok); // confirm the delete
+                return int(Button::Ok);                                        // confirm the delete
             };
             h.open(BROWSEGROUPS);
             h.choose(LIST, rowOf(LIST, "G1"));
@@ -398,7 +447,9 @@ TEST_F(SharedFolder, MembersAndRenameOfAGroupAnotherStationDeleted) {
                     h.type(G_NAME, "G1B");
                 }
             }
-            EXPECT_EQ(h.window("Update Group Lists"), nullptr) << "the form of a deleted group closes";
+            ASSERT_EQ(h.window("Update Group Lists"), nullptr)
+                << "the form of a deleted group closes";
+            ASSERT_FALSE(h.messages.empty());
             EXPECT_EQ(h.messages.back().text, kDeleted);
             EXPECT_EQ(rowOf(LIST, "G1"), 0);
             h.click(CLOSE);
@@ -499,7 +550,9 @@ TEST_F(SharedFolder, ALockedFileIsAWaitNotTheEnd) {
     const Case cases[] = {
         {"list opened, given up", false, false, {"File Access Error"}, {"Alpha2:", "Beta:111"}},
         {"list opened, retried", false, true, {"File Access Error"}, {"Alpha2:", "Beta:111"}},
-        {"change saved, given up, then retried", true, false,
+        {"change saved, given up, then retried",
+         true,
+         false,
          {"File Access Error", "Record Update Error", "File Access Error"},
          {"Alpha2:", "Beta:555"}},
     };
@@ -553,9 +606,10 @@ TEST_F(SharedFolder, ALockedFileIsAWaitNotTheEnd) {
         EXPECT_EQ(titles(), c.told);
         EXPECT_FALSE(h.haltText.has_value());
         reopen();
-        EXPECT_EQ(all(CLIENT, CLI_t::CLIENT_KEY,
-                      [] { return field(rt::view(CLI.CLIENT)) + ":" + field(rt::view(CLI.PHONE)); }),
-                  c.clients);
+        EXPECT_EQ(
+            all(CLIENT, CLI_t::CLIENT_KEY,
+                [] { return field(rt::view(CLI.CLIENT)) + ":" + field(rt::view(CLI.PHONE)); }),
+            c.clients);
         EXPECT_EQ(bookings(), (Strings{"1:Alpha2/"}));
         closeAll();
         EXPECT_EQ(checkFolder(dir.path()), "");

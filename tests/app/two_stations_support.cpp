@@ -13,8 +13,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -130,9 +130,9 @@ std::string checkFolder(const QString& folder) {
         if (e.path().extension() != ".TWL") continue;
         const std::string stem = e.path().stem().string();
         const bool ciphered = stem == "RESOURCES" || stem == "USERPREF";
-        const std::string cmd = twl + " check" +
-                                (ciphered ? " --password '" + vel::dict::ownerPassword() + "'" : "") +
-                                " '" + e.path().string() + "' 2>&1";
+        const std::string cmd =
+            twl + " check" + (ciphered ? " --password '" + vel::dict::ownerPassword() + "'" : "") +
+            " '" + e.path().string() + "' 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return "cannot run " + twl;
         std::string out;
