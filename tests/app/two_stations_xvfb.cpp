@@ -135,8 +135,9 @@ protected:
 } // namespace
 
 TEST_F(SharedFolderXvfb, DeletedWhileTheOtherStationChangesIt) {
-    if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("openbox") || !fs::exists(programPath()))
-        GTEST_SKIP() << "needs Xvfb, openbox, xdotool and the built program";
+    if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("openbox") || !onPath("xprop") ||
+        !fs::exists(programPath()))
+        GTEST_SKIP() << "needs Xvfb, openbox, xdotool, xprop and the built program";
     client("Alpha", "111");
     client("Echo", "111");
     closeAll();
@@ -156,6 +157,17 @@ TEST_F(SharedFolderXvfb, DeletedWhileTheOtherStationChangesIt) {
     const std::string env = "DISPLAY=:" + display;
     pid_t wm = spawn({"openbox"}, {env});
     Ended endWm{wm};
+    // A window mapped before the window manager runs stays unmanaged: wait
+    // until openbox has announced itself on the root window.
+    const std::string wmCheck =
+        env + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
+    bool managed = false;
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         !managed && std::chrono::steady_clock::now() < until;) {
+        managed = std::system(wmCheck.c_str()) == 0;
+        if (!managed) std::this_thread::sleep_for(20ms); // polling the root window
+    }
+    ASSERT_TRUE(managed) << "openbox did not start";
 
     const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
     const std::vector<std::string> programEnv{env, "QT_QPA_PLATFORM=xcb",
