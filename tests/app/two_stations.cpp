@@ -346,11 +346,17 @@ TEST_F(SharedFolder, ChangeOnARowAnotherStationDeletedOrRenamed) {
 // the member add checks, in its own transaction, that the group is still
 // there; both say that it was deleted (message 37), write nothing, and the
 // group form closes. Where A's delete is still in its transaction, B's add
-// cannot begin its own (message 34) and is refused once A has committed; where
-// A's member add is in its transaction, B's delete waits for it (at the open
-// of the form, message 31, or at the begin of its own, messages 34 and 18) and then
-// takes the new member with the group.
+// waits for it and gives up (its transaction cannot begin, message 34, or a
+// read in it meets A's lock, message 35: which one depends on where the wait
+// runs out) and is refused once A has committed; where A's member add is in
+// its transaction, B's delete waits for it (at the open of the form, message
+// 31, or in its own transaction, 34 or 35, then 18) and then takes the new
+// member with the group.
 TEST_F(SharedFolder, MembersAndRenameOfAGroupAnotherStationDeleted) {
+    // Messages 34 and 35 both say that B waited for A's transaction and gave up.
+    const auto waited = [](const QString& title) {
+        return title == "Transaction Framing Error" || title == "Record Retrieval Error";
+    };
     enum class B { AddMember, Rename, AddMemberWhileADeletes, DeleteWhileAAdds, DeleteInsideAAdd };
     struct Case {
         const char* name;
@@ -362,13 +368,13 @@ TEST_F(SharedFolder, MembersAndRenameOfAGroupAnotherStationDeleted) {
         {"renamed after the delete", B::Rename, {"Update Operation Error"}},
         {"member added while the delete commits",
          B::AddMemberWhileADeletes,
-         {"Transaction Framing Error", "Update Operation Error"}},
+         {"(waited)", "Update Operation Error"}},
         {"delete form opened while A's member add commits",
          B::DeleteWhileAAdds,
          {"File Access Error", "Confirm Delete"}},
         {"deleted while A's member add commits",
          B::DeleteInsideAAdd,
-         {"Confirm Delete", "Transaction Framing Error", "Record Update Error"}},
+         {"Confirm Delete", "(waited)", "Record Update Error"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,7 +401,7 @@ TEST_F(SharedFolder, MembersAndRenameOfAGroupAnotherStationDeleted) {
                     EXPECT_EQ(a.finish(), 0);
                     return int(Button::Retry);
                 }
-                if (m.title == "Transaction Framing Error") {
+                if (waited(m.title)) {
                     EXPECT_EQ(a.finish(), 0);
                     return int(Button::Ok);
                 }
@@ -423,7 +429,7 @@ TEST_F(SharedFolder, MembersAndRenameOfAGroupAnotherStationDeleted) {
                 Station a(dir.path(), "DeleteRow", "commit", {"groups", "G1"});
                 ASSERT_TRUE(a.waitStopped()); // A's delete holds its locks
                 onMessage = [&](const vel::MessageRecord& m) {
-                    if (m.title == "Transaction Framing Error") {
+                    if (waited(m.title) && a.running()) {
                         EXPECT_EQ(a.finish(), 0);
                     }
                     return 0;
@@ -454,7 +460,11 @@ TEST_F(SharedFolder, MembersAndRenameOfAGroupAnotherStationDeleted) {
             EXPECT_EQ(rowOf(LIST, "G1"), 0);
             h.click(CLOSE);
         }
-        EXPECT_EQ(titles(), c.told);
+        Strings told = titles();
+        for (std::string& t : told)
+            if (waited(QString::fromStdString(t))) t = "(waited)";
+        told.erase(std::unique(told.begin(), told.end()), told.end()); // one wait, one or two boxes
+        EXPECT_EQ(told, c.told);
         EXPECT_EQ(h.windowCount(), 0);
         EXPECT_FALSE(h.haltText.has_value());
         reopen();
