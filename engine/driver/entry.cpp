@@ -76,7 +76,9 @@ Status takeArgs(Call& c) {
 
 Status openTable(TableHandle& h, uint16_t mode) {
     if (h.fileName.empty()) return TWL_EBADNAME;
-    if (Status s = tableOpen(h, mode, false); !s) return s;
+    Status opened = tableOpen(h, mode, false);
+    h.missingAtOpen = opened.code == TWL_ENOTFOUND;
+    if (!opened) return opened;
     h.state = uint16_t(h.state & ~(ST_WRITABLE | ST_EXCLUSIVE));
     if (mode & 0x03) h.state |= ST_WRITABLE;
     const unsigned share = mode & 0x70;
