@@ -98,7 +98,7 @@ std::string decimal(const uint8_t* p, unsigned size, unsigned places) {
         if (i > 0) digits.push_back(char('0' + (p[i] >> 4 & 0x0F) % 10));
         digits.push_back(char('0' + (p[i] & 0x0F) % 10));
     }
-    if (places && places < digits.size()) digits.insert(digits.size() - places, ".");
+    if (places && places < digits.size()) digits.insert(digits.size() - places, 1, '.');
     size_t lead = 0;
     while (lead + 1 < digits.size() && digits[lead] == '0' && digits[lead + 1] != '.')
         ++lead;
