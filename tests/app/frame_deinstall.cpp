@@ -63,15 +63,17 @@ protected:
                               "GRPRESDBF.dbf", "Clientdb.dbf", "RESACTDB.dbf", "tarnwell.tcf"})
             std::ofstream(f) << "x";
         fs::create_directory("DATES.TWL"); // a folder is never removed
-        std::ofstream(dir.parent_path() / "outside.dbf") << "keep";
-        fs::create_symlink(dir.parent_path() / "outside.dbf", "RESACTDB.dbf.link");
+        std::ofstream(outside()) << "keep";
+        fs::create_symlink(outside(), "RESACTDB.dbf.link");
         fs::rename("RESACTDB.dbf.link", "GROUPDBF.dbf"); // a link: it goes, its target stays
     }
     void TearDown() override {
         fs::current_path(previous);
         fs::remove_all(dir);
-        fs::remove(dir.parent_path() / "outside.dbf");
+        fs::remove(outside());
     }
+    // A file outside the folder, the target of a link inside it.
+    fs::path outside() const { return dir.string() + ".outside.dbf"; }
     std::set<std::string> names() const {
         std::set<std::string> out;
         for (const auto& e : fs::directory_iterator(dir))
@@ -123,13 +125,22 @@ bool heldElsewhere(const char* file) {
     return held;
 }
 
+// The records of CLIENT, read beside the other station.
+int clients() {
+    rt::Open(dict::CLIENT);
+    if (rt::errorCode() != 0) return -1;
+    const int n = rt::RecordCount(dict::CLIENT);
+    rt::Close(dict::CLIENT);
+    return n;
+}
+
 } // namespace
 
 TEST_F(Deinstall, RemovesExactlyVelmoransFilesAndRunsNothing) {
     const DeinstallReport r = removeDataFiles();
     EXPECT_EQ(names(), foreign);
     EXPECT_FALSE(fs::exists(dir / "PWNED"));
-    EXPECT_TRUE(fs::exists(dir.parent_path() / "outside.dbf"));
+    EXPECT_TRUE(fs::exists(outside()));
     ASSERT_EQ(r.kept.size(), 1u);
     EXPECT_EQ(r.kept[0].file, "DATES.TWL");
     EXPECT_EQ(r.kept[0].why, "not a plain file");
@@ -162,10 +173,14 @@ TEST_F(Deinstall, KeepsWhatAnotherStationHasOpen) {
         "LSAN_OPTIONS=suppressions=" VEL_TEST_SOURCE_DIR "/scripts/lsan.supp";
     pid_t other = spawn({program.string(), dir.string()}, {"QT_QPA_PLATFORM=offscreen", lsan});
     ASSERT_GT(other, 0);
+    // It holds its six files open and has written its reference data, the last of
+    // which is the client "No Client": from then on it waits for input.
     bool held = false;
     for (auto until = std::chrono::steady_clock::now() + 30s;
-         !held && std::chrono::steady_clock::now() < until;)
-        if (!(held = heldElsewhere("WEEKDAY.TWL"))) std::this_thread::sleep_for(50ms);
+         !held && std::chrono::steady_clock::now() < until;) {
+        held = heldElsewhere("WEEKDAY.TWL") && clients() == 1;
+        if (!held) std::this_thread::sleep_for(50ms);
+    }
     // Stopped where it stands, the other station keeps its files open.
     kill(other, SIGSTOP);
 
