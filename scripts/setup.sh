@@ -6,7 +6,7 @@
 set -eu
 PROGRAM="cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev qcoro-qt6-dev libshp-dev
 fonts-dejavu-core"
-TESTS="clang libclang-rt-14-dev libgtest-dev libgmock-dev libsqlite3-dev xvfb xauth xdotool
+TESTS="clang libclang-rt-14-dev libgtest-dev libgmock-dev libsqlite3-dev xvfb xauth xdotool openbox x11-utils
 imagemagick poppler-utils python3-dbfread gdal-bin desktop-file-utils dpkg-dev file"
 case "${1:-tests}" in
     program) PKGS=$PROGRAM ;;
