@@ -81,7 +81,7 @@ void Window::display(int control) {
 namespace {
 
 // What the user knows a field by: the prompt just before it in the table (without
-// its mnemonic mark and colon), else its tip.
+// its mnemonic mark, up to its colon: "Client: (Required)" is "Client"), else its tip.
 QString fieldName(const std::vector<int>& order, int field,
                   const std::function<detail::Control*(int)>& control) {
     auto at = std::find(order.begin(), order.end(), field);
@@ -89,10 +89,8 @@ QString fieldName(const std::vector<int>& order, int field,
     if (before && before->desc.kind == ControlKind::Prompt) {
         QString name = before->desc.text;
         name.replace("&&", "\x01").remove('&').replace('\x01', '&');
-        name = name.trimmed();
-        while (name.endsWith(':'))
-            name.chop(1);
-        if (!name.trimmed().isEmpty()) return name.trimmed();
+        name = name.left(name.indexOf(':')).trimmed();
+        if (!name.isEmpty()) return name;
     }
     detail::Control* self = control(field);
     return self && !self->desc.tip.isEmpty() ? self->desc.tip : QString();

@@ -18,7 +18,7 @@ const WindowDesc requiredWindow{
     .title = "Required",
     .at = {-1, -1, 220, 90},
     .controls = {
-        {.number = 1, .kind = ControlKind::Prompt, .at = {4, 4}, .text = "&Client:"},
+        {.number = 1, .kind = ControlKind::Prompt, .at = {4, 4}, .text = "&Client: (Required)"},
         {.number = 2,
          .kind = ControlKind::Entry,
          .at = {60, 4, 100, 12},
@@ -67,7 +67,7 @@ TEST_F(WindowTest, AnEmptyRequiredFieldIsNamedAndGetsTheCursor) {
         int field;        // the one left empty
         const char* text; // what OK says
     };
-    // The prompt names the field (its mnemonic mark and colon left out, "&&" is "&");
+    // The prompt up to its colon names the field (its mnemonic mark left out, "&&" is "&");
     // a field without a prompt before it is named by its tip.
     const Step steps[] = {{2, "Client is required."},
                           {4, "Phone & Fax is required."},
