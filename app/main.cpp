@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName("Velmoran");
+    QGuiApplication::setDesktopFileName("velmoran"); // its menu entry, for the desktop's shell
     vel::initAppResources();
     vel::rt::installEngine();
     vel::installImportWindows();

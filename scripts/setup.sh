@@ -1,17 +1,20 @@
 #!/bin/sh
-# setup.sh [program|tests]: installs the Debian 12 packages that are missing.
+# setup.sh [program|package|tests]: installs the Debian 12 packages that are missing.
 #   program   what building and running Velmoran and twl needs (start.sh)
-#   tests     that and everything the tests, the sanitizer build, the
-#             benchmarks and the package check need (test.sh; the default)
+#   package   that and what building and checking the Debian package needs (package.sh)
+#   tests     all of it and everything the tests, the sanitizer build and the
+#             benchmarks need (test.sh; the default)
 set -eu
 PROGRAM="cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev qcoro-qt6-dev libshp-dev
 fonts-dejavu-core"
-TESTS="clang libclang-rt-14-dev libgtest-dev libgmock-dev libsqlite3-dev xvfb xauth xdotool openbox x11-utils
-imagemagick poppler-utils python3-dbfread gdal-bin desktop-file-utils dpkg-dev file"
+PACKAGE="dpkg-dev desktop-file-utils file"
+TESTS="clang libclang-rt-14-dev libgtest-dev libgmock-dev libsqlite3-dev xvfb xauth xdotool
+openbox x11-utils imagemagick poppler-utils python3-dbfread gdal-bin"
 case "${1:-tests}" in
     program) PKGS=$PROGRAM ;;
-    tests) PKGS="$PROGRAM $TESTS" ;;
-    *) echo "usage: setup.sh [program|tests]" >&2; exit 2 ;;
+    package) PKGS="$PROGRAM $PACKAGE" ;;
+    tests) PKGS="$PROGRAM $PACKAGE $TESTS" ;;
+    *) echo "usage: setup.sh [program|package|tests]" >&2; exit 2 ;;
 esac
 missing=""
 for p in $PKGS; do
