@@ -38,8 +38,8 @@ fs::path buildDir() {
 class Deinstall : public ::testing::Test {
 protected:
     fs::path dir, previous;
-    const std::set<std::string> foreign{"delvel.bat", "notes.txt", "OTHER.TXT", "CLIENT.TWL.bak",
-                                        "tarnwell.tcf.old", "DATES.TWL"};
+    const std::set<std::string> foreign{"delvel.bat",     "notes.txt",        "OTHER.TXT",
+                                        "CLIENT.TWL.bak", "tarnwell.tcf.old", "DATES.TWL"};
 
     void SetUp() override {
         rt::installEngine();
@@ -169,8 +169,7 @@ TEST_F(Deinstall, KeepsWhatAnotherStationHasOpen) {
     const fs::path twl = buildDir() / "tools" / "twl" / "twl";
     ASSERT_TRUE(fs::exists(program) && fs::exists(twl)) << "needs the built program and twl";
     fs::remove("DATES.TWL");
-    const std::string lsan =
-        "LSAN_OPTIONS=suppressions=" VEL_TEST_SOURCE_DIR "/scripts/lsan.supp";
+    const std::string lsan = "LSAN_OPTIONS=suppressions=" VEL_TEST_SOURCE_DIR "/scripts/lsan.supp";
     pid_t other = spawn({program.string(), dir.string()}, {"QT_QPA_PLATFORM=offscreen", lsan});
     ASSERT_GT(other, 0);
     // It holds its six files open and has written its reference data, the last of
@@ -195,9 +194,9 @@ TEST_F(Deinstall, KeepsWhatAnotherStationHasOpen) {
     std::set<std::string> kept, expected = masters;
     for (const auto& k : r.kept)
         kept.insert(k.file);
-    for (const char* f : {"ACTIVDB.dbf", "DATESDBF.dbf", "RESOURCESDBF.dbf", "GROUPDBF",
-                          "GROUPDBF.dbf", "GRPRESDBF.dbf", "Clientdb.dbf", "RESACTDB.dbf",
-                          "tarnwell.tcf"})
+    for (const char* f :
+         {"ACTIVDB.dbf", "DATESDBF.dbf", "RESOURCESDBF.dbf", "GROUPDBF", "GROUPDBF.dbf",
+          "GRPRESDBF.dbf", "Clientdb.dbf", "RESACTDB.dbf", "tarnwell.tcf"})
         expected.insert(f);
     EXPECT_EQ(kept, expected);
     for (const auto& k : r.kept)

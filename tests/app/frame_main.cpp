@@ -339,7 +339,8 @@ TEST_F(FrameTest, DeinstallAsksTwiceAndDeletesOnlyAfterTwoYes) {
     EXPECT_EQ(files.callsOf(TWL_Close).size(), 6u);
     ASSERT_EQ(h.messages.size(), 6u);
     EXPECT_EQ(h.messages[5].title, "Deinstallation");
-    EXPECT_TRUE(h.messages[5].text.contains("Velmoran ends now.")) << h.messages[5].text.toStdString();
+    EXPECT_TRUE(h.messages[5].text.contains("Velmoran ends now."))
+        << h.messages[5].text.toStdString();
     EXPECT_EQ(frame(), nullptr);
 }
 

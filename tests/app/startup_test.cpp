@@ -248,11 +248,9 @@ protected:
         rt::installEngine();
         UseCount = FileUseCounts{};
         previous = fs::current_path();
-        dir = fs::temp_directory_path() / ("velmoran-startup-" + std::to_string(::getpid()) +
-                                           "-" +
-                                           ::testing::UnitTest::GetInstance()
-                                               ->current_test_info()
-                                               ->name());
+        dir = fs::temp_directory_path() /
+              ("velmoran-startup-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);

@@ -85,9 +85,9 @@ protected:
             GTEST_SKIP() << "needs Xvfb, openbox, xdotool, xprop and the built program";
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        pid_t x = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten",
-                         "tcp"},
-                        {}, "/dev/null", fds[1]);
+        pid_t x =
+            spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                  {}, "/dev/null", fds[1]);
         close(fds[1]);
         ASSERT_GT(x, 0);
         started.push_back(x);
@@ -124,14 +124,14 @@ protected:
 
     // Runs xdotool with `args` (a shell word list) for at most 20 seconds.
     bool xdo(const std::string& args) {
-        const std::string cmd =
-            "timeout 20 env " + env() + " xdotool " + args + " >/dev/null 2>&1";
+        const std::string cmd = "timeout 20 env " + env() + " xdotool " + args + " >/dev/null 2>&1";
         return std::system(cmd.c_str()) == 0;
     }
     bool waitWindow(const std::string& title) {
         return xdo("search --sync --onlyvisible --name '^" + title + "$'");
     }
-    pid_t startProgram(const std::vector<std::string>& prefix, const std::vector<std::string>& args) {
+    pid_t startProgram(const std::vector<std::string>& prefix,
+                       const std::vector<std::string>& args) {
         std::vector<std::string> all = prefix;
         all.push_back(programPath().string());
         all.insert(all.end(), args.begin(), args.end());
@@ -194,7 +194,8 @@ TEST_F(Desktop, DeinstallFromTheFileMenuDeletesVelmoransFilesOnly) {
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(xdo("key alt+y"));
     ASSERT_TRUE(waitWindow("Deinstallation")) << "no report";
-    xdo("search --onlyvisible --name '^Deinstallation$' windowactivate --sync sleep 0.3 key Return");
+    xdo("search --onlyvisible --name '^Deinstallation$' windowactivate --sync sleep 0.3 key "
+        "Return");
     EXPECT_EQ(waitEnd(program, 10s), 0);
     std::set<std::string> left;
     for (const auto& e : fs::directory_iterator(dir))

@@ -144,8 +144,7 @@ DeinstallReport removeDataFiles() {
         for (const dict::FileInfo& f : dict::exportFiles())
             for (const std::string& n : exportNames(f))
                 if (present(n, &st)) r.kept.push_back({n, stillInUse});
-        if (present(controlFile, &st))
-            r.kept.push_back({controlFile, stillInUse});
+        if (present(controlFile, &st)) r.kept.push_back({controlFile, stillInUse});
     }
     syncFolder();
     return r;
@@ -165,8 +164,8 @@ QString deinstallReportText(const DeinstallReport& report, const QString& folder
     if (!report.kept.empty()) {
         text += "\n\nKept:";
         for (const DeinstallReport::Kept& k : report.kept) {
-            text += QString("\n%1: %2").arg(QString::fromStdString(k.file),
-                                            QString::fromStdString(k.why));
+            text += QString("\n%1: %2")
+                        .arg(QString::fromStdString(k.file), QString::fromStdString(k.why));
             inUse = inUse || k.why == stationHasIt || k.why == stillInUse;
         }
     }
