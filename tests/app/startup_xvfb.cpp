@@ -127,8 +127,28 @@ protected:
         const std::string cmd = "timeout 20 env " + env() + " xdotool " + args + " >/dev/null 2>&1";
         return std::system(cmd.c_str()) == 0;
     }
+    // Asks again until the window is there: a search meets windows that vanish under
+    // it (the box just answered) and then gives up.
     bool waitWindow(const std::string& title) {
-        return xdo("search --sync --onlyvisible --name '^" + title + "$'");
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < until) {
+            if (xdo("search --onlyvisible --name '^" + title + "$'")) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    // Gives the window the focus and presses `keys`, again while it is still there: a
+    // key that reaches a box before its button has the focus is lost.
+    bool answer(const std::string& title, const std::string& keys) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            xdo("search --onlyvisible --name '^" + title +
+                "$' windowactivate --sync sleep 0.3 key " + keys);
+            for (int i = 0; i < 20; ++i) {
+                if (!xdo("search --onlyvisible --name '^" + title + "$'")) return true;
+                std::this_thread::sleep_for(100ms);
+            }
+        }
+        return false;
     }
     pid_t startProgram(const std::vector<std::string>& prefix,
                        const std::vector<std::string>& args) {
@@ -163,11 +183,9 @@ TEST_F(Desktop, AFolderThatCannotBeWrittenEndsWithTheMessageAndStatusOne) {
     pid_t program = startProgram(prefix, {dir.string()});
     ASSERT_GT(program, 0);
     ASSERT_TRUE(waitWindow("File Creation Error")) << errors();
-    EXPECT_TRUE(xdo("search --onlyvisible --name '^File Creation Error$' windowactivate --sync "
-                    "key Return"));
+    EXPECT_TRUE(answer("File Creation Error", "Return"));
     ASSERT_TRUE(waitWindow("Velmoran")) << "no closing text";
-    // The last key ends the program: xdotool may then fail on the window it left.
-    xdo("search --onlyvisible --name '^Velmoran$' windowactivate --sync key Return");
+    EXPECT_TRUE(answer("Velmoran", "Return"));
     EXPECT_EQ(waitEnd(program, 10s), 1);
     EXPECT_NE(errors().find("velmoran: File Creation Error!"), std::string::npos) << errors();
     EXPECT_TRUE(fs::is_empty(dir));
@@ -188,14 +206,20 @@ TEST_F(Desktop, DeinstallFromTheFileMenuDeletesVelmoransFilesOnly) {
     EXPECT_TRUE(xdo("search --onlyvisible --name '^Velmoran 1.0$' windowactivate --sync sleep 0.3 "
                     "key --delay 200 alt+f d"));
     ASSERT_TRUE(waitWindow("Deinstallation"));
-    EXPECT_TRUE(xdo("search --onlyvisible --name '^Deinstallation$' windowactivate --sync "
-                    "sleep 0.3 key alt+y"));
-    // The second question has no title: it is the one window that takes the keys now.
-    std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(xdo("key alt+y"));
-    ASSERT_TRUE(waitWindow("Deinstallation")) << "no report";
-    xdo("search --onlyvisible --name '^Deinstallation$' windowactivate --sync sleep 0.3 key "
-        "Return");
+    ASSERT_TRUE(answer("Deinstallation", "alt+y"));
+    // The second question has no title: the window manager gave it the focus. Yes
+    // there brings the report, titled "Deinstallation" again.
+    bool reported = false;
+    for (int attempt = 0; attempt < 5 && !reported; ++attempt) {
+        std::this_thread::sleep_for(500ms);
+        xdo("key alt+y");
+        for (int i = 0; i < 20 && !reported; ++i) {
+            reported = xdo("search --onlyvisible --name '^Deinstallation$'");
+            if (!reported) std::this_thread::sleep_for(100ms);
+        }
+    }
+    ASSERT_TRUE(reported) << "no report";
+    EXPECT_TRUE(answer("Deinstallation", "Return"));
     EXPECT_EQ(waitEnd(program, 10s), 0);
     std::set<std::string> left;
     for (const auto& e : fs::directory_iterator(dir))
