@@ -63,8 +63,12 @@ void quickScan(CalendarKind kind, bool on) {
 // print them (DAYPEO: print them).
 QCoro::Task<> runCalendar(CalendarKind kind, CalendarChoice choice) {
     const std::vector<FileBlock*> files = filesOf(kind);
-    for (FileBlock* f : files)
-        co_await useFile(*f);
+    // The user gave up waiting for a file another station keeps locked.
+    const bool haveFiles = co_await useFiles(files);
+    if (!haveFiles) {
+        if (kind == CalendarKind::ByResource) ResponseCode = RESPONSE_CANCELLED;
+        co_return;
+    }
     quickScan(kind, true);
     const bool direct = kind == CalendarKind::ByResource;
     const QString name = QLatin1String(procedureName(kind));
