@@ -77,12 +77,12 @@ WindowDesc window(Values& v) {
     WindowDesc d;
     d.name = "BROWSEBYDATE$WINDOW";
     d.title = "Browse Bookings";
-    d.at = {-1, -1, 366, 246};
+    d.at = {-1, -1, 470, 246};
     d.help = "~BRWDATEDIAL";
     d.status = "Browse Bookings by Date, Resource, Group or Client";
     auto add = [&](ControlDesc c) { d.controls.push_back(std::move(c)); };
 
-    ControlDesc sheet = control(SHEET, ControlKind::Sheet, {4, 4, 358, 40});
+    ControlDesc sheet = control(SHEET, ControlKind::Sheet, {4, 4, 462, 40});
     sheet.use = Binding(&v.tab);
     add(sheet);
     add(control(TAB_DATE, ControlKind::Tab, {}, "By Date  ", SHEET));
@@ -108,21 +108,22 @@ WindowDesc window(Values& v) {
               "No booking before this day is listed", 0));
     add(button(CAL, {116, 48, 22, 14}, "Cal", "Choose the first day from a calendar"));
 
-    ControlDesc list = control(LIST, ControlKind::PageList, {4, 66, 290, 154});
-    list.format = "22L~Day~@s4@50L~&  Date~@s11@34L~Start~@T3@34L~End~@T3B@150L~Booking~@s50@"
-                  "120L~Client~@s30@48L~Group~@s10@52R~Actnumber~@n-13@";
+    ControlDesc list = control(LIST, ControlKind::PageList, {4, 66, 392, 154});
+    // The whole booking and client names (the columns' text is never cut short).
+    list.format = "20L~Day~@s4@48L~&  Date~@s11@34L~Start~@T3@34L~End~@T3B@100L~Booking~@s50@"
+                  "124L~Client~@s30@40L~Group~@s10@52R~Actnumber~@n-13@";
     list.status = "Browsing Bookings";
     list.flags = ControlFlag::VScroll | ControlFlag::HScroll;
     add(list);
-    add(control(CAPTION_DATE, ControlKind::Prompt, {300, 66, 62, 10}, "All Resources For Activity",
+    add(control(CAPTION_DATE, ControlKind::Prompt, {402, 66, 64, 18}, "All Resources\nFor Activity",
                 TAB_DATE));
-    add(control(CAPTION_RESOURCE, ControlKind::Prompt, {300, 66, 62, 10},
-                "All Resources For Booking", TAB_RESOURCE));
-    add(control(CAPTION_GROUP, ControlKind::Prompt, {300, 66, 62, 10},
-                "Group Resources for Booking", TAB_GROUP));
-    add(control(CAPTION_CLIENT, ControlKind::Prompt, {300, 66, 62, 10}, "All Resources For Booking",
-                TAB_CLIENT));
-    ControlDesc resources = control(RESOURCE_LIST, ControlKind::List, {300, 78, 62, 142});
+    add(control(CAPTION_RESOURCE, ControlKind::Prompt, {402, 66, 64, 18},
+                "All Resources\nFor Booking", TAB_RESOURCE));
+    add(control(CAPTION_GROUP, ControlKind::Prompt, {402, 66, 64, 18},
+                "Group Resources\nfor Booking", TAB_GROUP));
+    add(control(CAPTION_CLIENT, ControlKind::Prompt, {402, 66, 64, 18},
+                "All Resources\nFor Booking", TAB_CLIENT));
+    ControlDesc resources = control(RESOURCE_LIST, ControlKind::List, {402, 86, 64, 134});
     resources.format = "40L@s10@";
     resources.status = "Viewing Resources For Activity";
     resources.flags = ControlFlag::VScroll | ControlFlag::Skip;
@@ -132,10 +133,10 @@ WindowDesc window(Values& v) {
     add(button(CHANGE, {60, 226, 52, 14}, "&Change", "Change the highlighted booking", kCtrlEnter));
     add(button(DELETE, {116, 226, 52, 14}, "&Delete", "Delete the highlighted booking",
                kCtrlDelete));
-    ControlDesc close = button(CLOSE, {254, 226, 52, 14}, "Close");
+    ControlDesc close = button(CLOSE, {358, 226, 52, 14}, "Close");
     close.flags = ControlFlag::Cancel;
     add(close);
-    add(button(HELP, {310, 226, 52, 14}, "&Help"));
+    add(button(HELP, {414, 226, 52, 14}, "&Help"));
     return d;
 }
 
@@ -302,6 +303,7 @@ struct ByDate {
 
     // "Display From" set: the list starts again at that day.
     QCoro::Task<> reposition() {
+        w.display(DISPLAY_FROM);
         applyFilter();
         ri::clearBuffer(DATES);
         co_await moved(page.locate(std::to_string(v.displayFrom)));

@@ -55,7 +55,7 @@ WindowDesc window() {
     d.help = "~BRWACTNAME";
     d.status = "Show Bookings by Booking Name";
     ControlDesc names = pageList(BOOKINGS, {4, 4, 252, 180},
-                                 "150L~Booking~@s50@120L~Client~@s30@52R~Actnumber~@n-13@"
+                                 "120L~Booking~@s50@124L~Client~@s30@52R~Actnumber~@n-13@"
                                  "48L~Group~@s10@",
                                  "Bookings by Name");
     names.flags |= ControlFlag::HScroll;

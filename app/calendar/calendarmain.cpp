@@ -297,6 +297,10 @@ QCoro::Task<> CALENDARMAIN() {
                         if (!picked) w.select(GROUP_ENTRY);
                     }
                     break;
+                case START_ENTRY:
+                case END_ENTRY:
+                    w.display(e.control); // in the date's own picture
+                    break;
                 case START_CAL:
                     co_await lookUpDate(w, Calstart, START_ENTRY);
                     break;
