@@ -521,30 +521,30 @@ int BookingDates::seek(const Position& position, browse::Seek how) {
     return 0;
 }
 
+// A record read while placing the view comes first, also when that walk went
+// over into merging.
 int BookingDates::next(Entry& out) {
     browse::ReadBatch batch(*this);
     if (int rc = prepare()) return rc;
-    if (merge_) return mergeStep(true, out);
     if (pending_ && pendingForward_) {
         pending_ = false;
         out = std::move(pendingEntry_);
         return READ_OK;
     }
     pending_ = false;
-    return step(true, out);
+    return merge_ ? mergeStep(true, out) : step(true, out);
 }
 
 int BookingDates::previous(Entry& out) {
     browse::ReadBatch batch(*this);
     if (int rc = prepare()) return rc;
-    if (merge_) return mergeStep(false, out);
     if (pending_ && !pendingForward_) {
         pending_ = false;
         out = std::move(pendingEntry_);
         return READ_OK;
     }
     pending_ = false;
-    return step(false, out);
+    return merge_ ? mergeStep(false, out) : step(false, out);
 }
 
 // ---- single records ----------------------------------------------------------

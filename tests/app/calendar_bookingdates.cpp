@@ -188,6 +188,25 @@ TEST_F(BookingDatesTest, RareResourceSwitchesToMerging) {
         EXPECT_TRUE(source.merged()) << int(tab);
         // Some 12 x 64 passed over before the merge, not the 1200 busy records.
         EXPECT_LT(source.passedOver(), 900) << int(tab);
+
+        // One row a page on 4@D2, whose record is then deleted: placing the view
+        // after it walks from where it was and goes over into merging meanwhile.
+        browse::Page one(source, browse::PageOptions{1});
+        ASSERT_EQ(one.top(), 0);
+        DAT.ACTNUMBER = 4, DAT.DATE = D2, DAT.TIME = rt::timeOf(10, 0) + 400;
+        DAT.ENDTIME = rt::timeOf(11, 0);
+        find(DATES, DAT_t::ACTDATES_KEY);
+        rt::Delete(DATES);
+        ASSERT_EQ(rt::errorCode(), 0);
+        Rows seen;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(one.pageDown(), 0);
+            seen.push_back(name(*one.selectedEntry()));
+        }
+        EXPECT_EQ(seen, (Rows{rare[1], rare[2], rare[2]})) << int(tab);
+        ASSERT_EQ(one.pageUp(), 0);
+        EXPECT_EQ(name(*one.selectedEntry()), rare[1]) << int(tab);
+        when(4, D2, 10, 11); // back for the next tab
     }
 }
 
