@@ -1,0 +1,109 @@
+#include "bookings/conflicts.h"
+
+#include "runtime/datetime.h"
+
+#include <algorithm>
+
+namespace vel::bookings {
+
+CheckError findConflicts(BookingFiles& files, const Occurrence& o,
+                         const std::vector<std::string>& resources, bool weekends,
+                         std::vector<Conflict>& out) {
+    out.clear();
+    const int wd = rt::weekdayOf(o.date);
+    if (weekends && (wd == 0 || wd == 6)) {
+        Conflict c;
+        c.kind = ConflictKind::Weekend;
+        c.description = kWeekendText;
+        out.push_back(std::move(c));
+    }
+
+    std::vector<SpecialDay> specials;
+    if (int rc = files.specialDays(specials)) return {rc, "SPECIAL"};
+    for (const SpecialDay& s : specials) {
+        if (s.start > o.date || o.date > s.end) continue;
+        Conflict c;
+        c.kind = ConflictKind::SpecialDay;
+        c.description = s.description;
+        c.from = s.start, c.to = s.end;
+        out.push_back(std::move(c));
+    }
+
+    if (resources.empty()) return {};
+    std::vector<DateRow> rows;
+    if (int rc = files.datesOn(o.date, rows)) return {rc, "DATES"};
+    std::vector<std::string> theirs;
+    for (const DateRow& r : rows) {
+        if (r.act == o.act || !overlaps(o.start, o.end, r.start, r.end)) continue;
+        if (int rc = files.resourcesOf(r.act, theirs)) return {rc, "RESACT"};
+        // One window per overlapping occurrence, at the first shared resource.
+        bool shared = std::any_of(resources.begin(), resources.end(), [&](const std::string& mine) {
+            return std::find(theirs.begin(), theirs.end(), mine) != theirs.end();
+        });
+        if (!shared) continue;
+        Conflict c;
+        c.kind = ConflictKind::Clash;
+        if (int rc = files.bookingName(r.act, c.description)) return {rc, "ACTIVITY"};
+        c.from = r.date;
+        c.start = r.start, c.end = r.end;
+        c.otherAct = r.act;
+        c.otherResources = theirs;
+        out.push_back(std::move(c));
+    }
+    return {};
+}
+
+QCoro::Task<uint8_t> checkConflicts(CheckRun& run, const Occurrence& o, bool loopMode) {
+    if (run.decision == AcceptAll) co_return run.decision;
+    std::vector<Conflict> found;
+    run.error = findConflicts(run.files, o, run.resources, run.weekends, found);
+    if (run.error.code != 0) co_return run.decision;
+    for (const Conflict& c : found) {
+        run.decision = co_await run.decide(c, loopMode);
+        if (run.decision != AcceptThis) break;
+    }
+    co_return run.decision;
+}
+
+QCoro::Task<LoopOutcome> checkEveryOccurrence(CheckRun& run, OccurrenceList list) {
+    LoopOutcome out;
+    for (const Occurrence& o : list) {
+        uint8_t d = co_await checkConflicts(run, o, true);
+        if (run.error.code != 0 || d == CancelErase) {
+            out.abandoned = true;
+            out.kept.clear();
+            co_return out;
+        }
+        if (d == StopSaveAccepted) break;
+        if (d == SkipDate) {
+            run.decision = AcceptThis; // concerns this occurrence only
+            continue;
+        }
+        out.kept.push_back(o);
+    }
+    co_return out;
+}
+
+QCoro::Task<LoopOutcome> checkCandidates(CheckRun& run, OccurrenceList list,
+                                         std::vector<Candidate> candidates) {
+    LoopOutcome out;
+    for (const Candidate& c : candidates) {
+        if (c.index >= list.size()) continue;
+        uint8_t d = co_await checkConflicts(run, c.value, true);
+        if (run.error.code != 0 || d == CancelErase) {
+            out.abandoned = true;
+            co_return out;
+        }
+        if (d == StopSaveAccepted) break;
+        if (d == SkipDate) {
+            run.decision = AcceptThis;
+            continue;
+        }
+        list[c.index] = c.value;
+    }
+    removeDuplicates(list);
+    out.kept = std::move(list);
+    co_return out;
+}
+
+} // namespace vel::bookings
