@@ -87,22 +87,34 @@ QCoro::Task<LoopOutcome> checkEveryOccurrence(CheckRun& run, OccurrenceList list
 QCoro::Task<LoopOutcome> checkCandidates(CheckRun& run, OccurrenceList list,
                                          std::vector<Candidate> candidates) {
     LoopOutcome out;
+    std::vector<bool> drop(list.size(), false);
+    bool stopped = false;
     for (const Candidate& c : candidates) {
         if (c.index >= list.size()) continue;
+        if (stopped) {
+            if (c.isNew) drop[c.index] = true;
+            continue;
+        }
         uint8_t d = co_await checkConflicts(run, c.value, true);
         if (run.error.code != 0 || d == CancelErase) {
             out.abandoned = true;
             co_return out;
         }
-        if (d == StopSaveAccepted) break;
+        if (d == StopSaveAccepted) {
+            stopped = true;
+            if (c.isNew) drop[c.index] = true;
+            continue;
+        }
         if (d == SkipDate) {
             run.decision = AcceptThis;
+            if (c.isNew) drop[c.index] = true;
             continue;
         }
         list[c.index] = c.value;
     }
-    removeDuplicates(list);
-    out.kept = std::move(list);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!drop[i]) out.kept.push_back(list[i]);
+    removeDuplicates(out.kept);
     co_return out;
 }
 

@@ -118,12 +118,14 @@ struct LoopOutcome {
 };
 QCoro::Task<LoopOutcome> checkEveryOccurrence(CheckRun& run, OccurrenceList list);
 
-// Change of a repeated booking applied to all its occurrences: each entry to
-// test gets the candidate values when accepted, stays as it was when skipped;
-// a stop or a cancel ends the loop (a cancel abandons the OK).
+// Change of a booking: each entry to test gets the candidate values when
+// accepted and stays as it was when skipped; a stop ends the loop, leaving the
+// rest as they were (a cancel abandons the OK). An entry that is new (not
+// stored yet) is not scheduled when skipped, nor when at or after a stop.
 struct Candidate {
     std::size_t index = 0; // 0-based entry of the list
     Occurrence value;      // the entry as it would become
+    bool isNew = false;
 };
 QCoro::Task<LoopOutcome> checkCandidates(CheckRun& run, OccurrenceList list,
                                          std::vector<Candidate> candidates);
