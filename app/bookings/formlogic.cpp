@@ -28,18 +28,19 @@ Time chosenStart(Time stored) {
 }
 
 Span startChosen(Time chosen, Time duration) {
-    return {chosen + kStartOffset, chosen + duration, duration};
+    return {chosen + kStartOffset, endAfter(chosen, duration), duration};
 }
 
 Span durationChosen(Span s, Time duration) {
     s.duration = duration;
-    s.end = chosenStart(s.start) + duration;
+    s.end = endAfter(chosenStart(s.start), duration);
     return s;
 }
 
 Span endChosen(Span s, Time end) {
     s.end = end;
-    if (chosenStart(s.start) + s.duration != end) s.duration = end - chosenStart(s.start);
+    if (endAfter(chosenStart(s.start), s.duration) != end)
+        s.duration = lengthBetween(chosenStart(s.start), end);
     return s;
 }
 

@@ -18,6 +18,16 @@ QStringList durationChoices(const std::vector<Time>& durations);
 // are chosen in whole minutes; one typed in REPEATACT carries no offset).
 Time chosenStart(Time stored);
 
+// A length of time is held as a time (00:30 is 30 minutes plus 1), so the
+// length between two times is their difference plus 1, and an end is a start
+// plus a length less 1: 10:00 plus 00:30 ends at 10:30 exactly.
+constexpr Time lengthBetween(Time start, Time end) {
+    return end - start + 1;
+}
+constexpr Time endAfter(Time start, Time length) {
+    return start + length - 1;
+}
+
 struct Span {
     Time start = 0, end = 0; // as stored
     Time duration = 0;

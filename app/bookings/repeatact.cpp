@@ -314,8 +314,8 @@ struct Repeat {
             unit = *fixed;
         else if (type == kSpecificWeekday)
             unit = RepeatUnit::Weekday;
-        if (co_await parametersThenGenerate(unit, windowFor(unit))) co_return std::string(type);
-        co_return before;
+        const bool done = co_await parametersThenGenerate(unit, windowFor(unit));
+        co_return done ? std::string(type) : before;
     }
 
     QCoro::Task<> dateTyped() {
@@ -384,8 +384,11 @@ QCoro::Task<> REPEATACT() {
         switch (e.code) {
         case EventCode::Accepted: {
             if (e.control >= NO_REPEATS && e.control <= SPECIFIC_WEEKDAY) {
-                for (const RuleRadio& radio : kRadios)
-                    if (radio.control == e.control) afterChoice = co_await r.chosen(radio.type);
+                for (const RuleRadio& radio : kRadios) {
+                    if (radio.control != e.control) continue;
+                    const std::string after = co_await r.chosen(radio.type);
+                    afterChoice = after;
+                }
                 break;
             }
             switch (e.control) {
@@ -419,14 +422,14 @@ QCoro::Task<> REPEATACT() {
                 if (s.current.end <= s.current.start) {
                     co_await Message("End time must be later than Start time", kTitle,
                                      MessageIcon::Error);
-                    s.current.end = s.current.start + s.prefs.duration;
+                    s.current.end = endAfter(chosenStart(s.current.start), s.prefs.duration);
                     w.display(ENTRY_END);
                     w.select(ENTRY_END);
                 }
                 break;
             case ENTRY_CAL: {
                 const Date before = s.current.date;
-                int32_t picked = co_await pickDate();
+                const int32_t picked = co_await pickDate();
                 if (picked != 0) {
                     r.dateBeforeTyping = before;
                     s.current.date = picked;
@@ -576,10 +579,11 @@ QCoro::Task<> REPWINDOW() {
             case RW_UNTIL:
                 untilRefused(w, RW_UNTIL, until, start);
                 break;
-            case RW_CAL:
-                if (const int32_t picked = co_await calendarInto(w, RW_UNTIL, until))
-                    untilRefused(w, RW_UNTIL, until, start);
+            case RW_CAL: {
+                const int32_t picked = co_await calendarInto(w, RW_UNTIL, until);
+                if (picked) untilRefused(w, RW_UNTIL, until, start);
                 break;
+            }
             case RW_OK:
                 if (shortMonths && !warned) {
                     const int b = co_await askShortMonths();
@@ -693,10 +697,11 @@ QCoro::Task<> REPWINDOW2() {
             case RW2_UNTIL:
                 untilRefused(w, RW2_UNTIL, until, start);
                 break;
-            case RW2_CAL:
-                if (const int32_t picked = co_await calendarInto(w, RW2_UNTIL, until))
-                    untilRefused(w, RW2_UNTIL, until, start);
+            case RW2_CAL: {
+                const int32_t picked = co_await calendarInto(w, RW2_UNTIL, until);
+                if (picked) untilRefused(w, RW2_UNTIL, until, start);
                 break;
+            }
             case RW2_OK:
                 if (untilRefused(w, RW2_UNTIL, until, start)) break;
                 rt::assign(s.booking.act.WEEK, rt::toAnsi(which.left(4)));
@@ -785,10 +790,11 @@ QCoro::Task<> REPWINDOW3() {
             case RW3_UNTIL:
                 okOn = !untilRefused(w, RW3_UNTIL, until, start) && until > start;
                 break;
-            case RW3_CAL:
-                if (const int32_t picked = co_await calendarInto(w, RW3_UNTIL, until))
-                    okOn = !untilRefused(w, RW3_UNTIL, until, start) && until > start;
+            case RW3_CAL: {
+                const int32_t picked = co_await calendarInto(w, RW3_UNTIL, until);
+                if (picked) okOn = !untilRefused(w, RW3_UNTIL, until, start) && until > start;
                 break;
+            }
             case RW3_OK:
                 s.booking.act.REPEND = until;
                 s.repeatResponse = RESPONSE_COMPLETED;

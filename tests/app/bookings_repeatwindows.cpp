@@ -197,7 +197,7 @@ TEST_F(RepeatWindows, IrregularDatesAreCheckedAsTheyAreTyped) {
     h.type(ENTRY_END, "9:00AM"); // before the start: set from the default length
     ASSERT_EQ(h.messages.size(), 3u);
     EXPECT_EQ(h.messages.back().text, "End time must be later than Start time");
-    EXPECT_EQ(s.current.end, s.current.start + s.prefs.duration);
+    EXPECT_EQ(s.current.end, t(10, 30)); // the start and the default length
     EXPECT_EQ(h.focused(), ENTRY_END);
 
     h.type(ENTRY_START, "");

@@ -1,5 +1,6 @@
 #include "core/frame/procedures.h"
 
+#include "bookings/windows.h"
 #include "core/frame/printcalendars.h"
 #include "masterdata/browseclient.h"
 #include "masterdata/resources.h"
@@ -21,10 +22,12 @@ const ProcedureEntry procedures[] = {
     {"USERPREF", nullptr},
     {"DBASEEXPORT", nullptr},
     {"REBUILDKEYS", nullptr},
-    {"UPDATEACT", nullptr},
+    {"UPDATEACT", &UPDATEACT},
     {"BROWSEBYDATE", nullptr},
     {"BROWSEBYNAME", nullptr},
     {"BATCHDELETE", nullptr},
+    {"BROWSEROUTINE", &BROWSEROUTINE},
+    {"BROWSEDURA", &BROWSEDURA},
     {"UPDATERESOURCE", &UPDATERESOURCE},
     {"BROWSERESOURCE", &BROWSERESOURCE},
     {"BROWSEGROUPS", &BROWSEGROUPS},
