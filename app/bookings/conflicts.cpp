@@ -6,9 +6,13 @@
 
 namespace vel::bookings {
 
-CheckError findConflicts(BookingFiles& files, const Occurrence& o,
-                         const std::vector<std::string>& resources, bool weekends,
-                         std::vector<Conflict>& out) {
+namespace {
+
+// `holders`: the bookings that hold one of `resources` (only their
+// overlapping occurrences can clash).
+CheckError collect(BookingFiles& files, const Occurrence& o,
+                   const std::vector<std::string>& resources, const std::vector<int32_t>& holders,
+                   bool weekends, std::vector<Conflict>& out) {
     out.clear();
     const int wd = rt::weekdayOf(o.date);
     if (weekends && (wd == 0 || wd == 6)) {
@@ -31,10 +35,12 @@ CheckError findConflicts(BookingFiles& files, const Occurrence& o,
 
     if (resources.empty()) return {};
     std::vector<DateRow> rows;
-    if (int rc = files.datesOn(o.date, rows)) return {rc, "DATES"};
+    // overlaps() needs the other's start before our end less one unit.
+    if (int rc = files.datesOn(o.date, o.end - 1, rows)) return {rc, "DATES"};
     std::vector<std::string> theirs;
     for (const DateRow& r : rows) {
         if (r.act == o.act || !overlaps(o.start, o.end, r.start, r.end)) continue;
+        if (!std::binary_search(holders.begin(), holders.end(), r.act)) continue;
         if (int rc = files.resourcesOf(r.act, theirs)) return {rc, "RESACT"};
         // One window per overlapping occurrence, at the first shared resource.
         bool shared = std::any_of(resources.begin(), resources.end(), [&](const std::string& mine) {
@@ -53,10 +59,56 @@ CheckError findConflicts(BookingFiles& files, const Occurrence& o,
     return {};
 }
 
+} // namespace
+
+CheckError findConflicts(BookingFiles& files, const Occurrence& o,
+                         const std::vector<std::string>& resources, bool weekends,
+                         std::vector<Conflict>& out) {
+    out.clear();
+    files.beginReads();
+    std::vector<int32_t> holders;
+    CheckError e;
+    if (int rc = files.bookingsHolding(resources, holders))
+        e = {rc, "RESACT"};
+    else
+        e = collect(files, o, resources, holders, weekends, out);
+    files.endReads();
+    return e;
+}
+
+CheckError findAllConflicts(BookingFiles& files, const std::vector<Occurrence>& occurrences,
+                            const std::vector<std::string>& resources, bool weekends,
+                            std::vector<std::vector<Conflict>>& out) {
+    out.assign(occurrences.size(), {});
+    files.holdReads();
+    std::vector<int32_t> holders;
+    CheckError e;
+    if (int rc = files.bookingsHolding(resources, holders)) e = {rc, "RESACT"};
+    for (std::size_t i = 0; i < occurrences.size() && e.code == 0; ++i) {
+        files.beginReads();
+        e = collect(files, occurrences[i], resources, holders, weekends, out[i]);
+        files.endReads();
+    }
+    files.releaseReads();
+    return e;
+}
+
+void CheckRun::prepare(const std::vector<Occurrence>& occurrences) {
+    prepared.clear();
+    std::vector<std::vector<Conflict>> found;
+    error = findAllConflicts(files, occurrences, resources, weekends, found);
+    if (error.code != 0) return;
+    for (std::size_t i = 0; i < occurrences.size(); ++i)
+        prepared[occurrences[i]] = std::move(found[i]);
+}
+
 QCoro::Task<uint8_t> checkConflicts(CheckRun& run, const Occurrence& o, bool loopMode) {
-    if (run.decision == AcceptAll) co_return run.decision;
+    if (run.error.code != 0 || run.decision == AcceptAll) co_return run.decision;
     std::vector<Conflict> found;
-    run.error = findConflicts(run.files, o, run.resources, run.weekends, found);
+    if (auto it = run.prepared.find(o); it != run.prepared.end())
+        found = it->second;
+    else
+        run.error = findConflicts(run.files, o, run.resources, run.weekends, found);
     if (run.error.code != 0) co_return run.decision;
     for (const Conflict& c : found) {
         run.decision = co_await run.decide(c, loopMode);
@@ -67,6 +119,7 @@ QCoro::Task<uint8_t> checkConflicts(CheckRun& run, const Occurrence& o, bool loo
 
 QCoro::Task<LoopOutcome> checkEveryOccurrence(CheckRun& run, OccurrenceList list) {
     LoopOutcome out;
+    run.prepare(list);
     for (const Occurrence& o : list) {
         uint8_t d = co_await checkConflicts(run, o, true);
         if (run.error.code != 0 || d == CancelErase) {
@@ -89,6 +142,10 @@ QCoro::Task<LoopOutcome> checkCandidates(CheckRun& run, OccurrenceList list,
     LoopOutcome out;
     std::vector<bool> drop(list.size(), false);
     bool stopped = false;
+    std::vector<Occurrence> values;
+    for (const Candidate& c : candidates)
+        values.push_back(c.value);
+    run.prepare(values);
     for (const Candidate& c : candidates) {
         if (c.index >= list.size()) continue;
         if (stopped) {

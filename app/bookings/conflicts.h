@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <qcoro/qcorotask.h>
 #include <string>
 #include <vector>
@@ -56,12 +57,24 @@ public:
     virtual ~BookingFiles() = default;
     // Every special period, in SPE:DATE_KEY order.
     virtual int specialDays(std::vector<SpecialDay>& out) = 0;
-    // Every occurrence dated d, in DAT:DATETIME_KEY order.
-    virtual int datesOn(Date d, std::vector<DateRow>& out) = 0;
+    // Every occurrence dated d that starts before `startsBefore`, in
+    // DAT:DATETIME_KEY order (one starting later cannot overlap).
+    virtual int datesOn(Date d, Time startsBefore, std::vector<DateRow>& out) = 0;
     // The resource codes of a booking, in RAC:ACTIVITY_KEY order.
     virtual int resourcesOf(int32_t act, std::vector<std::string>& out) = 0;
+    // The numbers of the bookings holding one of these resources (exactly
+    // that code), ascending, each once.
+    virtual int bookingsHolding(const std::vector<std::string>& resources,
+                                std::vector<int32_t>& out) = 0;
     // ACT:NAME of a booking (blank when it has no ACTIVITY record).
     virtual int bookingName(int32_t act, std::string& out) = 0;
+    // Around the reads of one occurrence's check, and around the checks of
+    // many (nothing is shown in between): a source may hold its files for
+    // the reads instead of taking them read by read.
+    virtual void beginReads() {}
+    virtual void endReads() {}
+    virtual void holdReads() {}
+    virtual void releaseReads() {}
 };
 
 struct Conflict {
@@ -91,6 +104,12 @@ CheckError findConflicts(BookingFiles& files, const Occurrence& o,
                          const std::vector<std::string>& resources, bool weekends,
                          std::vector<Conflict>& out);
 
+// The conflicts of many occurrences, read at once (the files held for all
+// the reads): out[i] holds those of occurrences[i]. Stops at a read error.
+CheckError findAllConflicts(BookingFiles& files, const std::vector<Occurrence>& occurrences,
+                            const std::vector<std::string>& resources, bool weekends,
+                            std::vector<std::vector<Conflict>>& out);
+
 // Shows one conflict and returns the decision (the conflict window; tables of
 // cases in tests). `loopMode`: "Skip This Date" and "Stop, Save Accepted" are offered.
 using Decider = std::function<QCoro::Task<uint8_t>(const Conflict&, bool loopMode)>;
@@ -107,6 +126,10 @@ struct CheckRun {
     Decider decide;
     uint8_t decision = AcceptThis;
     CheckError error;
+    // The conflicts of the occurrences a loop is about to check, read before
+    // its first window; checkConflicts takes them from here.
+    void prepare(const std::vector<Occurrence>& occurrences);
+    std::map<Occurrence, std::vector<Conflict>> prepared;
 };
 QCoro::Task<uint8_t> checkConflicts(CheckRun& run, const Occurrence& o, bool loopMode);
 

@@ -51,10 +51,10 @@ public:
         });
         return 0;
     }
-    int datesOn(Date day, std::vector<DateRow>& out) override {
+    int datesOn(Date day, Time before, std::vector<DateRow>& out) override {
         out.clear();
         for (const Other& o : f_.others)
-            if (o.date == day) out.push_back({o.act, o.date, o.start, o.end});
+            if (o.date == day && o.start < before) out.push_back({o.act, o.date, o.start, o.end});
         std::stable_sort(out.begin(), out.end(), [](const DateRow& a, const DateRow& b) {
             return std::tie(a.start, a.end) < std::tie(b.start, b.end);
         });
@@ -74,6 +74,15 @@ public:
         out.clear();
         for (const Other& o : f_.others)
             if (o.act == act) out = o.name;
+        return 0;
+    }
+    int bookingsHolding(const std::vector<std::string>& codes, std::vector<int32_t>& out) override {
+        out.clear();
+        for (const Other& o : f_.others)
+            for (const std::string& r : o.resources)
+                if (std::find(codes.begin(), codes.end(), r) != codes.end()) out.push_back(o.act);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
         return 0;
     }
     int dateReads = 0;
