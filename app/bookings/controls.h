@@ -1,7 +1,10 @@
 // Short builders for the control tables of the booking windows.
 #pragma once
 
+#include "runtime/window/window.h"
 #include "runtime/window/window_desc.h"
+
+#include <initializer_list>
 
 namespace vel::bookings {
 
@@ -54,6 +57,14 @@ inline ControlDesc list(int n, Rect at, const char* format, const char* status =
     ControlDesc c = control(ControlKind::List, n, at, "", flags);
     c.format = format, c.status = status;
     return c;
+}
+
+// Shows the variables of these controls again, but for the one with the focus:
+// what the user is typing there is theirs until the field is completed.
+inline void redisplay(Window& w, std::initializer_list<int> controls) {
+    const int focused = w.focused();
+    for (int c : controls)
+        if (c != focused) w.display(c);
 }
 
 } // namespace vel::bookings

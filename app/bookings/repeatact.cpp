@@ -229,7 +229,8 @@ struct Repeat {
             w.disable(DATES_DELETE);
         else
             w.enable(DATES_DELETE);
-        w.display();
+        redisplay(w, {RULE, FIXED_NUMBER, FIXED_UNTIL, WEEKDAY_WEEK, WEEKDAY_UNTIL, ENTRY_START,
+                      ENTRY_END, ENTRY_DATE});
     }
 
     // The list's highlighted entry into the date and time fields.

@@ -229,7 +229,9 @@ WindowDesc formWindow(BookingSession& s, const QStringList& names, const QString
     add(group(RESOURCES_GROUP, {6, 110, 172, 92}, "Resources used for this booking"));
     add(prompt(RESOURCES_PROMPT, {14, 122, 100, 10}, "Resources Selected Now: "));
     add(list(RESOURCE_LIST, {14, 134, 94, 62}, "60L~Resource~@s10@", "Resources for Booking"));
-    add(button(INSERT, {114, 122, 58, 13}, "Insert", "Add a Resource to this booking"));
+    // The Insert key adds resources from anywhere in the form, as in every list.
+    add(button(INSERT, {114, 122, 58, 13}, "Insert", "Add a Resource to this booking", 0,
+               Qt::Key_Insert));
     add(button(ADD_GROUP, {114, 137, 58, 13}, "Add Group",
                "Add all resources in a Group list to this booking"));
     add(button(DELETE_GROUP, {114, 152, 58, 13}, "Delete Group",
@@ -312,7 +314,7 @@ struct Form {
     void refresh() {
         refreshRepeat();
         refreshEnabling();
-        w.display();
+        redisplay(w, {NAME, CLIENT_FIELD, DATE, START, DURATION, END, NOTES});
     }
 
     void noteTimes() {
@@ -364,6 +366,7 @@ struct Form {
             s.current.end = endAfter(chosenStart(s.current.start), s.prefs.duration);
             endAccepted();
         }
+        w.display(END);
         w.select(END);
         co_return false;
     }
@@ -375,6 +378,7 @@ struct Form {
         const bool chosen = ResponseCode == RESPONSE_COMPLETED;
         if (chosen) rt::assign(s.booking.act.CLIENT, rt::clip(rt::view(CLI.CLIENT)));
         RequestCode = request, ResponseCode = response;
+        w.display(CLIENT_FIELD);
         co_return chosen;
     }
 
@@ -384,6 +388,7 @@ struct Form {
         if (accepted && rt::isBlank(typed)) co_return;
         if (auto stored = storedClient(typed)) {
             rt::assign(s.booking.act.CLIENT, *stored);
+            w.display(CLIENT_FIELD);
             co_return;
         }
         const bool chosen = co_await chooseClient();
@@ -780,6 +785,7 @@ QCoro::Task<> UPDATEACT() {
                         const int32_t picked = co_await pickDate();
                         if (picked) {
                             s.current.date = picked;
+                            win.display(DATE);
                             s.dateChanged = s.current.date != s.currentAtOpen.date;
                         }
                         break;
