@@ -647,15 +647,15 @@ QCoro::Task<> REPWINDOW2() {
     WindowDesc d;
     d.name = "REPWINDOW2$WINDOW";
     d.title = "Specific Weekday";
-    d.at = {-1, -1, 220, 160};
+    d.at = {-1, -1, 250, 160};
     d.help = "~REPACT";
     d.status = "Repeat on Specific Weekday of Month";
     d.controls = {
-        prompt(RW2_TEXT1, {6, 4, 208, 10}, "Booking will be repeated on the specified weekday"),
-        prompt(RW2_TEXT2, {6, 14, 208, 10}, "of each month. (e.g., 2nd Tueday of the month) "),
+        prompt(RW2_TEXT1, {6, 4, 238, 10}, "Booking will be repeated on the specified weekday"),
+        prompt(RW2_TEXT2, {6, 14, 238, 10}, "of each month. (e.g., 2nd Tueday of the month) "),
     };
     ControlDesc opt =
-        control(ControlKind::Option, RW2_WHICH, {6, 28, 78, 90}, "Which occurrence in the month");
+        control(ControlKind::Option, RW2_WHICH, {6, 28, 108, 90}, "Which occurrence in the month");
     opt.use = Binding(&which);
     d.controls.push_back(opt);
     const char* const texts[] = {"1st ", "2nd ", "3rd ", "4th ", "Last "};
@@ -665,7 +665,7 @@ QCoro::Task<> REPWINDOW2() {
         r.value = QString(texts[i]).left(4); // what ACT:WEEK holds
         d.controls.push_back(r);
     }
-    ControlDesc days = list(RW2_DAYS, {92, 28, 120, 90}, "80L~Day of the Week~@s9@");
+    ControlDesc days = list(RW2_DAYS, {122, 28, 120, 90}, "80L~Day of the Week~@s9@");
     days.tip = "Which day of the week.";
     d.controls.push_back(days);
     d.controls.push_back(prompt(RW2_UNTIL_PROMPT, {6, 126, 30, 10}, "Until:"));
@@ -673,9 +673,9 @@ QCoro::Task<> REPWINDOW2() {
                                "Last date of the repeats", "Must be Later than Start Date"));
     d.controls.push_back(
         button(RW2_CAL, {108, 124, 30, 12}, "Cal", "Pick the date from a calendar"));
-    d.controls.push_back(button(RW2_OK, {6, 142, 64, 14}, "OK", "", ControlFlag::Default));
-    d.controls.push_back(button(RW2_CANCEL, {76, 142, 64, 14}, "Cancel", "", ControlFlag::Cancel));
-    d.controls.push_back(button(RW2_HELP, {146, 142, 64, 14}, "Help", "", ControlFlag::HelpButton));
+    d.controls.push_back(button(RW2_OK, {6, 142, 74, 14}, "OK", "", ControlFlag::Default));
+    d.controls.push_back(button(RW2_CANCEL, {88, 142, 74, 14}, "Cancel", "", ControlFlag::Cancel));
+    d.controls.push_back(button(RW2_HELP, {170, 142, 74, 14}, "Help", "", ControlFlag::HelpButton));
     Window w(d);
     std::vector<Row> rows;
     for (int n = 1; n <= 7; ++n)

@@ -143,7 +143,7 @@ WindowDesc durationWindow() {
     d.flags = WindowFlag::Resizable;
     d.controls = {prompt(8, {6, 4, 180, 10}, "List of Commonly Used Activity Durations")};
     for (ControlDesc c :
-         listControls("60R(8)~HH:MM~C@T1@", "List of Commonly Used Activity Durations",
+         listControls("100C~HH:MM~C@T1@", "List of Commonly Used Activity Durations",
                       "Add a new routine duration", "Change the highlighted routine duration",
                       "Delete the highlighted routine duration", 110, true)) {
         c.at.y += 12;

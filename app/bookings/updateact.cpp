@@ -62,6 +62,7 @@ enum : int {
     HELP = 23,
     SINGLE = 29,
     SUMMARY = 30,
+    COUNT = 31, // how many dates a repeated booking has
     STATUS = 33,
     NAME_PROMPT = 41,
     CLIENT_PROMPT = 42,
@@ -184,26 +185,27 @@ WindowDesc formWindow(BookingSession& s, const QStringList& names, const QString
     WindowDesc d;
     d.name = "UPDATEACT$FORMWINDOW";
     d.title = kTitle;
-    d.at = {-1, -1, 334, 230};
+    d.at = {-1, -1, 380, 230};
     d.help = "~UPACTDIAL";
     d.status = "Add or Update Booking in System";
     auto add = [&](ControlDesc c) { d.controls.push_back(std::move(c)); };
     const QStringList times = timeChoices(s.prefs.beginDay, s.prefs.endDay, s.prefs.interval);
 
     add(prompt(NAME_PROMPT, {8, 8, 40, 10}, "&Booking:"));
-    ControlDesc name = dropCombo(NAME, {52, 6, 196, 12}, "@s50", Binding::text(s.booking.act.NAME),
+    ControlDesc name = dropCombo(NAME, {52, 6, 240, 12}, "@s50", Binding::text(s.booking.act.NAME),
                                  10, "Name or Type of Booking", "120L@s50@");
     name.items = names.join('|');
     add(name);
-    ControlDesc single = shown(SINGLE, {256, 8, 70, 10});
+    ControlDesc single = shown(SINGLE, {300, 8, 74, 10});
     single.flags = ControlFlag::Bold;
     add(single);
+    add(shown(COUNT, {300, 24, 74, 10}));
     add(prompt(CLIENT_PROMPT, {8, 24, 40, 10}, "C&lient:"));
     add(entry(CLIENT_FIELD, {52, 22, 150, 12}, "@s30", Binding::text(s.booking.act.CLIENT),
               "Client for whom the booking is made"));
     add(button(CLIENT_LOOKUP, {206, 22, 20, 12}, "...", "Look up clients"));
 
-    add(group(WHEN_GROUP, {6, 40, 322, 66}, "Date and time"));
+    add(group(WHEN_GROUP, {6, 40, 368, 66}, "Date and time"));
     add(prompt(DATE_PROMPT, {14, 54, 36, 10}, "&Date:"));
     add(entry(DATE, {52, 52, 64, 12}, "@D3B", Binding(&s.current.date), "Date of the booking"));
     add(button(CAL, {120, 52, 26, 12}, "Cal", "Pick the date from a calendar"));
@@ -224,7 +226,7 @@ WindowDesc formWindow(BookingSession& s, const QStringList& names, const QString
     add(end);
     add(button(REPEAT, {14, 86, 56, 14}, "&Repeat...",
                "Specify when the booking is to be repeated"));
-    add(shown(SUMMARY, {76, 88, 246, 10}));
+    add(shown(SUMMARY, {76, 88, 292, 10}));
 
     add(group(RESOURCES_GROUP, {6, 110, 172, 92}, "Resources used for this booking"));
     add(prompt(RESOURCES_PROMPT, {14, 122, 100, 10}, "Resources Selected Now: "));
@@ -239,17 +241,17 @@ WindowDesc formWindow(BookingSession& s, const QStringList& names, const QString
     add(button(CHANGE, {114, 167, 58, 13}, "Change", "Replace this Resource with another"));
     add(button(DELETE, {114, 182, 58, 13}, "Delete", "Remove highlighted Resource from Booking "));
 
-    add(group(NOTES_GROUP, {184, 110, 144, 92}, "Notes:"));
-    ControlDesc notes = control(ControlKind::Text, NOTES, {190, 122, 132, 74});
+    add(group(NOTES_GROUP, {184, 110, 190, 92}, "Notes:"));
+    ControlDesc notes = control(ControlKind::Text, NOTES, {190, 122, 178, 74});
     notes.use = Binding::text(s.booking.notes.data(), s.booking.notes.size());
     notes.maxLength = 1000, notes.status = "Additional information about Booking";
     notes.flags = ControlFlag::VScroll;
     add(notes);
 
     add(shown(STATUS, {8, 212, 150, 10}));
-    add(button(OK, {160, 208, 52, 14}, "OK", "", ControlFlag::Default));
-    add(button(CANCEL, {218, 208, 52, 14}, "Cancel", "", ControlFlag::Cancel));
-    add(button(HELP, {276, 208, 52, 14}, "Help", "", ControlFlag::HelpButton));
+    add(button(OK, {206, 208, 52, 14}, "OK", "", ControlFlag::Default));
+    add(button(CANCEL, {264, 208, 52, 14}, "Cancel", "", ControlFlag::Cancel));
+    add(button(HELP, {322, 208, 52, 14}, "Help", "", ControlFlag::HelpButton));
     return d;
 }
 
@@ -288,11 +290,11 @@ struct Form {
         for (std::size_t i = 0; i < 7; ++i)
             t.days[i] = s.booking.act.SETDAY[i] == 1;
         t.until = s.booking.act.REPEND;
-        QString summary = repeatSummary(t);
-        if (s.occurrences.size() > 1)
-            summary +=
-                QString(summary.isEmpty() ? "%1 dates" : "  (%1 dates)").arg(s.occurrences.size());
-        w.setText(SUMMARY, summary);
+        w.setText(SUMMARY, repeatSummary(t));
+        // The current occurrence counts before it is put into the list.
+        std::size_t dates = s.occurrences.size();
+        if (s.currentPos == 0 && !findOccurrence(s.occurrences, s.current)) ++dates;
+        w.setText(COUNT, dates > 1 ? QString("%1 dates").arg(dates) : QString());
     }
 
     void refreshEnabling() {

@@ -230,11 +230,11 @@ TEST(BookingXvfb, AddABookingThroughTheMenuWithKeysAndReadItBack) {
     }
     ASSERT_TRUE(gone(display, "Browse Resources - Multiple Select"));
     ASSERT_TRUE(xdo(display, form + " windowactivate --sync"));
-    // A click on OK: its place in the form's 334 x 230 dialog units (160, 208,
+    // A click on OK: its place in the form's 380 x 230 dialog units (206, 208,
     // 52 x 14), scaled to the window's size less its status bar (about 20 pixels).
     const auto [width, height] = size(display, "Add or Update Booking");
     ASSERT_GT(width, 0);
-    const int okX = (160 + 26) * width / 334, okY = (208 + 7) * (height - 20) / 230;
+    const int okX = (206 + 26) * width / 380, okY = (208 + 7) * (height - 20) / 230;
     ASSERT_TRUE(xdo(display, form + " windowactivate --sync mousemove --window %1 " +
                                  std::to_string(okX) + " " + std::to_string(okY) + " click 1"));
     const bool closed = gone(display, "Add or Update Booking");

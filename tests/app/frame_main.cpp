@@ -242,11 +242,11 @@ TEST_F(FrameTest, FrameShowsItsTitleMenusToolbarAndStatusBar) {
                                 "Ca&lendars", "&Help"}));
 
     // What is built can be chosen; windows still to come are listed but grey.
-    EXPECT_TRUE(h.enabled(frameItemControl(1, 1)));  // Print Setup...
-    EXPECT_TRUE(h.enabled(frameItemControl(1, 6)));  // Deinstall
-    EXPECT_TRUE(h.enabled(frameItemControl(1, 8)));  // Exit
-    EXPECT_TRUE(h.enabled(frameItemControl(2, 1)));  // Add Booking
-    EXPECT_TRUE(h.enabled(frameItemControl(7, 1)));  // Help Contents
+    EXPECT_TRUE(h.enabled(frameItemControl(1, 1))); // Print Setup...
+    EXPECT_TRUE(h.enabled(frameItemControl(1, 6))); // Deinstall
+    EXPECT_TRUE(h.enabled(frameItemControl(1, 8))); // Exit
+    EXPECT_TRUE(h.enabled(frameItemControl(2, 1))); // Add Booking
+    EXPECT_TRUE(h.enabled(frameItemControl(7, 1))); // Help Contents
 
     const char* icons[] = {"ADDASS",   "BRWSBOOK", "BRWSRES", "SCAN1RES",
                            "SCANFREE", "CALDAY",   "CALWEEK", "DELBATCH"};
