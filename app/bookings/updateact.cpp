@@ -261,7 +261,8 @@ struct Form {
     AsRead read;
     int32_t response = RESPONSE_CANCELLED;
     bool saved = false;
-    int lastSelected = 0; // the control that had the focus last
+    int lastSelected = 0;      // the control that had the focus last
+    bool backToClient = false; // the form put the cursor there itself
 
     int32_t act() const { return s.booking.act.ACTNUMBER; }
     bool changeMode() const { return s.request == REQUEST_CHANGE; }
@@ -373,6 +374,12 @@ struct Form {
         co_return false;
     }
 
+    // The cursor back to the client field: no new visit, the list stays closed.
+    void toClient() {
+        backToClient = true;
+        w.select(CLIENT_FIELD);
+    }
+
     QCoro::Task<bool> chooseClient() {
         const int32_t request = RequestCode, response = ResponseCode;
         RequestCode = REQUEST_SELECT;
@@ -394,10 +401,7 @@ struct Form {
             co_return;
         }
         const bool chosen = co_await chooseClient();
-        if (!chosen && accepted) {
-            lastSelected = CLIENT_FIELD; // back in the field: not a new visit
-            w.select(CLIENT_FIELD);
-        }
+        if (!chosen && accepted) toClient();
     }
 
     QCoro::Task<> tellCaseTwins(const std::vector<std::string>& twins) {
@@ -656,8 +660,23 @@ struct Form {
         return failed;
     }
 
+    // The client a booking names must be one of the clients: else the list
+    // opens to pick one, and the OK waits for it.
+    QCoro::Task<bool> clientStored() {
+        const std::string typed(rt::clip(rt::view(s.booking.act.CLIENT)));
+        if (auto stored = storedClient(typed)) {
+            rt::assign(s.booking.act.CLIENT, *stored);
+            co_return true;
+        }
+        const bool chosen = co_await chooseClient();
+        if (!chosen) toClient();
+        co_return chosen;
+    }
+
     QCoro::Task<> ok() {
         if (validate() != 0) co_return;
+        const bool known = co_await clientStored();
+        if (!known) co_return;
         const bool inOrder = co_await timesInOrder();
         if (!inOrder) co_return;
         putCurrent();
@@ -851,7 +870,11 @@ QCoro::Task<> UPDATEACT() {
                 case EventCode::Selected: {
                     // Focus coming back to the client field from a window it opened
                     // is no new visit: the client list would open again and again.
-                    const bool visit = e.control != f.lastSelected;
+                    bool visit = e.control != f.lastSelected;
+                    if (e.control == CLIENT_FIELD) {
+                        if (f.backToClient) visit = false;
+                        f.backToClient = false;
+                    }
                     f.lastSelected = e.control;
                     if (e.control == CLIENT_FIELD && visit) co_await f.checkClient(false);
                     if (e.control == END && s.current.end == 0 && s.current.start != 0) {

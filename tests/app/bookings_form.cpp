@@ -202,11 +202,13 @@ TEST_F(BookingForm, OkNeedsEveryPart) {
     h.click(CLIENT_LOOKUP);
     pick("Browse Clients", {1});
     EXPECT_FALSE(h.enabled(OK));
-    h.type(DATE, "Jan 5,2026");
-    EXPECT_FALSE(h.enabled(OK)); // no resource yet
     h.click(INSERT);
     pick("Browse Resources - Multiple Select", {2});
+    EXPECT_FALSE(h.enabled(OK));     // no date yet
+    EXPECT_FALSE(h.enabled(REPEAT)); // no repeats from day 0
+    h.type(DATE, "Jan 5,2026");
     EXPECT_TRUE(h.enabled(OK));
+    EXPECT_TRUE(h.enabled(REPEAT));
     h.type(NAME, "");
     EXPECT_FALSE(h.enabled(OK));
     h.type(NAME, "Review");
@@ -420,6 +422,27 @@ TEST_F(BookingForm, ResourceListOperations) {
     EXPECT_EQ(h.cell(RESOURCE_LIST, 1), "ANNA");
     h.answer(Button::Yes);
     h.click(CANCEL);
+}
+
+// A client that is none of the clients: OK opens the client list first, and
+// saves nothing while none is picked.
+TEST_F(BookingForm, AnUnknownClientIsPickedBeforeTheSave) {
+    openAdd();
+    fill("Review", 1, {1}, "Jan 5,2026");
+    h.type(CLIENT_FIELD, "Nobody Ltd");
+    on("Browse Clients");
+    h.click(6); // Close
+    h.target(form());
+    EXPECT_EQ(h.focused(), CLIENT_FIELD);
+    h.click(OK);
+    on("Browse Clients");
+    h.click(6);
+    h.target(form());
+    EXPECT_EQ(bookings(), Strings{});
+    h.click(OK);
+    pick("Browse Clients", {2});
+    EXPECT_EQ(form(), nullptr);
+    EXPECT_EQ(bookings(), (Strings{"1:Baker & Sons/"}));
 }
 
 // Cancel after typing asks; the booking number stays used.
