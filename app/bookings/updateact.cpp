@@ -630,6 +630,8 @@ struct Form {
                              kSafeguard, MessageIcon::Error);
             s.occurrences.clear();
             s.resources.clear();
+            for (FileBlock* f : {&ACTIVITY, &DATES, &RESACT})
+                ri::clearBuffer(*f);
             saved = true; // nothing to ask: the form closes
             response = RESPONSE_CANCELLED;
             w.close();
