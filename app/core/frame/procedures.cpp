@@ -1,5 +1,6 @@
 #include "core/frame/procedures.h"
 
+#include "bookings/windows.h"
 #include "core/frame/printcalendars.h"
 #include "maintenance/maintenance.h"
 #include "masterdata/browseclient.h"
@@ -24,10 +25,13 @@ const ProcedureEntry procedures[] = {
     {"USERPREF", &USERPREF},
     {"DBASEEXPORT", &DBASEEXPORT},
     {"REBUILDKEYS", &REBUILDKEYS},
-    {"UPDATEACT", nullptr},
+    {"UPDATEACT", &UPDATEACT},
     {"BROWSEBYDATE", nullptr},
     {"BROWSEBYNAME", nullptr},
     {"BATCHDELETE", nullptr},
+    // The routine lists: the Bookings menu and the user preferences open them.
+    {"BROWSEROUTINE", &BROWSEROUTINE},
+    {"BROWSEDURA", &BROWSEDURA},
     {"UPDATERESOURCE", &UPDATERESOURCE},
     {"BROWSERESOURCE", &BROWSERESOURCE},
     {"BROWSEGROUPS", &BROWSEGROUPS},
@@ -43,9 +47,6 @@ const ProcedureEntry procedures[] = {
     {"DAYPEO", &DAYPEO},
     {"WEEKPORT", &WEEKPORT},
     {"FLEXPER", &FLEXPER},
-    // The routine lists the user preferences start.
-    {"BROWSEDURA", nullptr},
-    {"BROWSEROUTINE", nullptr},
 };
 
 } // namespace
