@@ -249,7 +249,7 @@ TEST_F(FrameTest, FrameShowsItsTitleMenusToolbarAndStatusBar) {
     EXPECT_TRUE(h.enabled(frameItemControl(1, 4)));  // Rebuild File Keys
     EXPECT_TRUE(h.enabled(frameItemControl(1, 6)));  // Deinstall
     EXPECT_TRUE(h.enabled(frameItemControl(1, 8)));  // Exit
-    EXPECT_FALSE(h.enabled(frameItemControl(2, 1))); // Add Booking
+    EXPECT_TRUE(h.enabled(frameItemControl(2, 1)));  // Add Booking
     EXPECT_TRUE(h.enabled(frameItemControl(7, 1)));  // Help Contents
 
     const char* icons[] = {"ADDASS",   "BRWSBOOK", "BRWSRES", "SCAN1RES",

@@ -1,5 +1,6 @@
 #include "core/frame/procedures.h"
 
+#include "bookings/windows.h"
 #include "calendar/browsebydate.h"
 #include "calendar/browsebyname.h"
 #include "calendar/calendarmain.h"
@@ -29,10 +30,13 @@ const ProcedureEntry procedures[] = {
     {"USERPREF", &USERPREF},
     {"DBASEEXPORT", &DBASEEXPORT},
     {"REBUILDKEYS", &REBUILDKEYS},
-    {"UPDATEACT", nullptr},
+    {"UPDATEACT", &UPDATEACT},
     {"BROWSEBYDATE", &BROWSEBYDATE},
     {"BROWSEBYNAME", &BROWSEBYNAME},
     {"BATCHDELETE", nullptr},
+    // The routine lists: the Bookings menu and the user preferences open them.
+    {"BROWSEROUTINE", &BROWSEROUTINE},
+    {"BROWSEDURA", &BROWSEDURA},
     {"UPDATERESOURCE", &UPDATERESOURCE},
     {"BROWSERESOURCE", &BROWSERESOURCE},
     {"BROWSEGROUPS", &BROWSEGROUPS},
@@ -48,9 +52,6 @@ const ProcedureEntry procedures[] = {
     {"DAYPEO", &DAYPEO},
     {"WEEKPORT", &WEEKPORT},
     {"FLEXPER", &FLEXPER},
-    // The routine lists the user preferences start.
-    {"BROWSEDURA", nullptr},
-    {"BROWSEROUTINE", nullptr},
 };
 
 std::map<std::string, Procedure>& overrides() {
