@@ -181,7 +181,7 @@ int Page::thumbTo(double position) {
     return locate(prefixAt(position));
 }
 
-int Page::reposition(bool byKey, std::string_view value, const Position& position) {
+int Page::reposition(bool byKey, std::string_view value, const Position& position, int row) {
     ReadBatch batch(source_);
     dropEntries();
     selected_ = 0;
@@ -207,10 +207,13 @@ int Page::reposition(bool byKey, std::string_view value, const Position& positio
         selected_ = size();
     } else {
         selected_ = 1;
-        if (got < options_.rows) {
-            int before = size();
-            if ((rc = fill(Direction::Backward, options_.rows - got))) return rc;
-            selected_ = 1 + (size() - before);
+        // Earlier records fill a short page, and put the record on its row.
+        const int back = std::max(options_.rows - got, std::clamp(row, 1, options_.rows) - 1);
+        if (back > 0) {
+            // Filling backward drops rows at the end once the page is full.
+            int unfilled = 0;
+            if ((rc = fill(Direction::Backward, back, &unfilled))) return rc;
+            selected_ = 1 + (back - unfilled);
         }
     }
     followThumb();
@@ -221,8 +224,8 @@ int Page::locate(std::string_view value) {
     return reposition(true, value, {});
 }
 
-int Page::locatePosition(const Position& position) {
-    return reposition(false, {}, position);
+int Page::locatePosition(const Position& position, int row) {
+    return reposition(false, {}, position, row);
 }
 
 int Page::refresh() {

@@ -54,8 +54,9 @@ public:
     // is the selected row (the last record when none is).
     int locate(std::string_view value);
     // Re-position so that the record at `position` (or the next one, when it
-    // is gone) is the selected row: after a form saved a record.
-    int locatePosition(const Position& position);
+    // is gone) is the selected row: after a form saved a record. It stands on
+    // `row` when enough records lie before it (else as near to it as they allow).
+    int locatePosition(const Position& position, int row = 1);
     // Read the page again from its first row, keeping the selected row.
     int refresh();
     // The selected record was deleted: drop its row, fill the page again and
@@ -75,7 +76,7 @@ public:
 
 private:
     enum class Short { None, Up, Down };
-    int reposition(bool byKey, std::string_view value, const Position& position);
+    int reposition(bool byKey, std::string_view value, const Position& position, int row = 1);
     void endsThumb(Short ran);
     void followThumb();
 

@@ -231,6 +231,31 @@ TEST(BrowsePage, RefreshAndLocatePosition) {
     EXPECT_EQ(page.size(), 5);
 }
 
+// Re-positioned on a row: the record stays on that row when enough records lie
+// before it, else on the row they allow; a short file fills the page from the start.
+TEST(BrowsePage, LocatePositionOnARow) {
+    struct Case {
+        int total, at, row;
+        const char* first;
+        int selected;
+    } cases[] = {
+        {20, 10, 3, "C00008", 3}, {20, 10, 1, "C00010", 1}, {20, 1, 4, "C00000", 2},
+        {20, 18, 2, "C00014", 5}, {3, 2, 1, "C00000", 3},   {20, 10, 9, "C00005", 6},
+    };
+    for (const auto& c : cases) {
+        TableSource src(names(c.total));
+        Page page(src, {6});
+        char pos[32];
+        std::snprintf(pos, sizeof pos, "C%05d\n%d", c.at, c.at + 1);
+        ASSERT_EQ(page.locatePosition(pos, c.row), 0);
+        EXPECT_EQ(page.entries().front().key, c.first) << c.at << " on " << c.row;
+        EXPECT_EQ(page.selected(), c.selected) << c.at << " on " << c.row;
+        char want[16];
+        std::snprintf(want, sizeof want, "C%05d", c.at);
+        EXPECT_EQ(selectedKey(page), want);
+    }
+}
+
 TEST(BrowsePage, EmptyFile) {
     TableSource src({});
     Page page(src, {5});

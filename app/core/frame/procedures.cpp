@@ -1,6 +1,9 @@
 #include "core/frame/procedures.h"
 
 #include "bookings/windows.h"
+#include "calendar/browsebydate.h"
+#include "calendar/browsebyname.h"
+#include "calendar/calendarmain.h"
 #include "core/frame/printcalendars.h"
 #include "maintenance/maintenance.h"
 #include "masterdata/browseclient.h"
@@ -9,6 +12,8 @@
 #include "reports/calendarreports.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace vel {
 
@@ -26,8 +31,8 @@ const ProcedureEntry procedures[] = {
     {"DBASEEXPORT", &DBASEEXPORT},
     {"REBUILDKEYS", &REBUILDKEYS},
     {"UPDATEACT", &UPDATEACT},
-    {"BROWSEBYDATE", nullptr},
-    {"BROWSEBYNAME", nullptr},
+    {"BROWSEBYDATE", &BROWSEBYDATE},
+    {"BROWSEBYNAME", &BROWSEBYNAME},
     {"BATCHDELETE", nullptr},
     // The routine lists: the Bookings menu and the user preferences open them.
     {"BROWSEROUTINE", &BROWSEROUTINE},
@@ -40,7 +45,7 @@ const ProcedureEntry procedures[] = {
     {"SCANSINGLE", nullptr},
     {"SCANGROUP", nullptr},
     {"SCANFREE", nullptr},
-    {"CALENDARMAIN", nullptr},
+    {"CALENDARMAIN", &CALENDARMAIN},
     // The calendar reports: CALENDARMAIN starts them by name, the toolbar's two
     // calendars run the day and week reports.
     {"DAYPORT", &DAYPORT},
@@ -49,10 +54,24 @@ const ProcedureEntry procedures[] = {
     {"FLEXPER", &FLEXPER},
 };
 
+std::map<std::string, Procedure>& overrides() {
+    static std::map<std::string, Procedure> m;
+    return m;
+}
+
 } // namespace
+
+void overrideProcedure(const char* name, Procedure procedure) {
+    overrides()[name] = procedure;
+}
+
+void clearProcedureOverrides() {
+    overrides().clear();
+}
 
 Procedure findProcedure(const char* name) {
     if (!name) return nullptr;
+    if (auto it = overrides().find(name); it != overrides().end()) return it->second;
     // The toolbar's calendar routines exist as soon as their report does.
     if (std::strcmp(name, "PrintTodayCalendar") == 0)
         return findProcedure("DAYPORT") ? &PrintTodayCalendar : nullptr;
