@@ -4,9 +4,12 @@
 #include "maintenance/maintenance.h"
 #include "masterdata/browseclient.h"
 #include "masterdata/resources.h"
+#include "scans/scans.h"
 #include "masterdata/userpref.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace vel {
 
@@ -34,7 +37,7 @@ const ProcedureEntry procedures[] = {
     {"BROWSECLIENT", &BROWSECLIENT},
     {"SCANSINGLE", nullptr},
     {"SCANGROUP", nullptr},
-    {"SCANFREE", nullptr},
+    {"SCANFREE", &SCANFREE},
     {"CALENDARMAIN", nullptr},
     // The two toolbar calendars run the day and week reports.
     {"DAYPORT", nullptr},
@@ -44,10 +47,24 @@ const ProcedureEntry procedures[] = {
     {"BROWSEROUTINE", nullptr},
 };
 
+// Stand-ins that tests put in place of a procedure.
+std::vector<std::pair<std::string, Procedure>>& replacements() {
+    static std::vector<std::pair<std::string, Procedure>> r;
+    return r;
+}
+
 } // namespace
+
+void replaceProcedure(const char* name, Procedure proc) {
+    auto& r = replacements();
+    std::erase_if(r, [&](const auto& e) { return e.first == name; });
+    if (proc) r.emplace_back(name, proc);
+}
 
 Procedure findProcedure(const char* name) {
     if (!name) return nullptr;
+    for (const auto& [n, proc] : replacements())
+        if (n == name) return proc;
     // The toolbar's calendar routines exist as soon as their report does.
     if (std::strcmp(name, "PrintTodayCalendar") == 0)
         return findProcedure("DAYPORT") ? &PrintTodayCalendar : nullptr;

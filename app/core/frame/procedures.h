@@ -12,4 +12,8 @@ using Procedure = QCoro::Task<> (*)();
 // The procedure of that name, or null while it is not built.
 Procedure findProcedure(const char* name);
 
+// Tests: findProcedure(name) answers `proc` from now on (a stand-in for a window
+// another part of the program provides); a null `proc` gives the real one back.
+void replaceProcedure(const char* name, Procedure proc);
+
 } // namespace vel
