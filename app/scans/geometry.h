@@ -191,6 +191,16 @@ constexpr bool isCell(int control) {
     return control > kCellBase && control < kCellBase + 7 * kCellDaySpan && cellRow(control) > 0;
 }
 
+// The group scan's member headers, 8 units high, alternating between two lines
+// above the grid (and two below it), so that the long codes of neighbouring
+// columns never run into each other; odd members take the line nearer the grid.
+constexpr int topHeaderY(const Grid& g, int c) {
+    return g.y0 - 23 + 8 * (c % 2);
+}
+constexpr int lowerHeaderY(const Grid& g, const ScanDay& d, int c) {
+    return gridBottom(g, d) + 2 + 8 * (1 - c % 2);
+}
+
 // The week of a date: its Monday (the week runs Monday to Sunday).
 constexpr int32_t weekStart(int32_t date) {
     return date % 7 == 0 ? date - 6 : date - (date % 7 - 1);

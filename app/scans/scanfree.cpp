@@ -43,21 +43,22 @@ enum : int {
     LEGEND_BLUE_TEXT = 14,
     LEGEND_MAGENTA = 15,
     LEGEND_MAGENTA_TEXT = 16,
-    HEADER = 20,       // + day
-    COLUMN_LINE = 30,  // + line
+    HEADER = 20,      // + day
+    COLUMN_LINE = 30, // + line
     PREVIOUS = 51,
     NEXT = 52,
-    PERIOD = 53,       // the week's dates
-    NOTE = 54,         // the preferences' day could not be used
-    BACKGROUND = 60,   // 60, and the Before and After rows 61, 62
+    PERIOD = 53,        // the week's dates
+    NOTE = 54,          // the preferences' day could not be used
+    BACKGROUND = 60,    // 60, and the Before and After rows 61, 62
     LOWER_HEADER = 900, // + day
-    LABEL = 10000,     // + row
-    ROW_LINE = 20000,  // + row
+    LABEL = 10000,      // + row
+    ROW_LINE = 20000,   // + row
 };
 
-constexpr int kX0 = 62;
+constexpr int kX0 = 62,
+              kMaxHeight = 480; // the time labels fit left of the grid; a longer day scrolls
 
-FileBlock* const kFiles[] = {&DATES, &GROUP, &GROUPRESOURCES, &RESACT, &USERPREF}; // the grid's left edge: the time labels fit before it
+FileBlock* const kFiles[] = {&DATES, &GROUP, &GROUPRESOURCES, &RESACT, &USERPREF};
 
 struct State {
     QString group;
@@ -77,9 +78,9 @@ struct State {
 WindowDesc window(State& s) {
     const Grid& g = s.setup.grid;
     const int bottom = gridBottom(g, s.setup.day);
-    const int height = bottom + g.H + 18;
+    const int height = bottom + g.H + 18 + kMargin;
     // Room for the vertical scroll bar when the day is longer than the window.
-    const int width = std::max(gridRight(g, 7) + 8, 352) + (height > kMaxHeight ? 14 : 0);
+    const int width = std::max(gridRight(g, 7) + 8, 352) + kMargin + (height > kMaxHeight ? 14 : 0);
     WindowDesc d;
     d.name = "SCANFREE$WINDOW";
     d.title = "Scan Available Time For Group";
@@ -112,10 +113,10 @@ WindowDesc window(State& s) {
         prompt(NOTE, {4, bottom + g.H + 6, width - 8, 10}, daySubstitutedText(s.setup)),
     };
     for (int i = 1; i <= 7; ++i) {
-        d.controls.push_back(
-            prompt(HEADER + i, rectOf(headerBox(g, i, g.y0 - g.H - 2)), dayHeader(i), ControlFlag::Bold));
-        d.controls.push_back(
-            prompt(LOWER_HEADER + i, rectOf(headerBox(g, i, bottom + 2)), dayHeader(i), ControlFlag::Bold));
+        d.controls.push_back(prompt(HEADER + i, rectOf(headerBox(g, i, g.y0 - g.H - 2)),
+                                    dayHeader(i), ControlFlag::Bold));
+        d.controls.push_back(prompt(LOWER_HEADER + i, rectOf(headerBox(g, i, bottom + 2)),
+                                    dayHeader(i), ControlFlag::Bold));
     }
     return d;
 }
@@ -160,11 +161,10 @@ void scan(Window& w, State& s) {
             cell.number = cellControl(c, r), cell.kind = ControlKind::Region;
             cell.at = rectOf(cellBox(s.setup.grid, c, r));
             cell.bg = colorFromBgr(countColour(slot.count));
-            cell.tip = slot.count == 1
-                           ? rt::formatPicture("T1", slot.last.start) + " to " +
-                                 rt::formatPicture("T1", slot.last.end) +
-                                 ": click to open the booking"
-                           : QString("%1 bookings at this time").arg(slot.count);
+            cell.tip = slot.count == 1 ? rt::formatPicture("T1", slot.last.start) + " to " +
+                                             rt::formatPicture("T1", slot.last.end) +
+                                             ": click to open the booking"
+                                       : QString("%1 bookings at this time").arg(slot.count);
             w.create(cell);
         }
     if (rc) w.setText(NOTE, "The bookings could not be read (error " + QString::number(rc) + ").");

@@ -9,6 +9,9 @@
 #include "runtime/text.h"
 #include "runtime/window/procedure.h"
 
+#include <QWidget>
+#include <map>
+
 namespace vel::scans {
 
 using namespace dict;
@@ -27,8 +30,8 @@ ScanSetup readScanSetup(int x0, int y0) {
 
 QString daySubstitutedText(const ScanSetup& s) {
     if (s.soundDay) return {};
-    return "The working day of the preferences cannot be scanned: " + rowLabel(s.day, 2) +
-           " to " + rt::formatPicture("T1", s.day.endTime) + " is shown.";
+    return "The working day of the preferences cannot be scanned: " + rowLabel(s.day, 2) + " to " +
+           rt::formatPicture("T1", s.day.endTime) + " is shown.";
 }
 
 ControlDesc prompt(int n, Rect at, const QString& text, unsigned flags) {
@@ -87,18 +90,70 @@ void drawGrid(Window& w, const ScanSetup& s, int columns, const GridNumbers& n, 
     w.create(filled(n.background, {g.x0 - 1, g.y0, width + 1, rows * g.H}, kGridFill, kColumnLine));
     w.create(filled(n.outside + 1, {g.x0, rowY(g, 1), width - 1, g.H}, kOutsideFill));
     w.create(filled(n.outside + 2, {g.x0, rowY(g, rows), width - 1, g.H}, kOutsideFill));
-    for (int r = 2; r <= rows; ++r) {
-        const bool hour = r == rows || labelTime(s.day, r) % 360000 == 1;
-        w.create(line(n.rowLines + r, {g.x0 - 1, rowY(g, r), width, 0}, hour ? kHourLine : kRowLine));
+    for (int r = 1; r <= rows + 1; ++r) {
+        const bool hour = r <= 2 || r >= rows || labelTime(s.day, r) % 360000 == 1;
+        w.create(
+            line(n.rowLines + r, {g.x0 - 1, rowY(g, r), width, 0}, hour ? kHourLine : kRowLine));
     }
     for (int i = 1; i <= columns + 1; ++i)
         w.create(line(n.columnLines + i, {columnLineX(g, i), g.y0, 0, rows * g.H}, kColumnLine));
     for (int r = 1; r <= rows; ++r) {
         w.create(label(n.leftLabels + r, {2, rowY(g, r), kLabelWidth, g.H}, rowLabel(s.day, r)));
         if (rightLabels)
-            w.create(label(n.rightLabels + r, {gridRight(g, columns) + 2, rowY(g, r), kLabelWidth, g.H},
+            w.create(label(n.rightLabels + r,
+                           {gridRight(g, columns) + 2, rowY(g, r), kLabelWidth, g.H},
                            rowLabel(s.day, r)));
     }
+}
+
+void setFittedText(Window& w, int control, const QString& text) {
+    QWidget* widget = w.widget(control);
+    if (!widget) return;
+    w.setText(control, widget->fontMetrics().elidedText(text, Qt::ElideRight, widget->width()));
+}
+
+std::vector<DateRow> drawBlocks(Window& w, const ScanSetup& s, const std::vector<Block>& blocks,
+                                int frameBase, int textBase) {
+    std::vector<DateRow> table;
+    std::map<int, std::vector<size_t>> byColumn;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        byColumn[blocks[i].at.column].push_back(i);
+    std::vector<Span> spans(blocks.size());
+    std::vector<Lane> lanes(blocks.size());
+    for (const auto& [column, members] : byColumn) {
+        std::vector<Span> columnSpans;
+        for (size_t i : members) {
+            spans[i] = blockSpan(s.day, s.grid, blocks[i].at.row.start, blocks[i].at.row.end);
+            columnSpans.push_back(spans[i]);
+        }
+        const std::vector<Lane> l = assignLanes(columnSpans);
+        for (size_t j = 0; j < members.size(); ++j)
+            lanes[members[j]] = l[j];
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const Block& b = blocks[i];
+        const int k = static_cast<int>(i) + 1;
+        const Box box = blockBox(s.grid, b.at.column, spans[i], lanes[i]);
+        const QString text = blockText(s.text, b.name, b.client);
+        const QString name = rt::fromAnsi(rt::clip(b.name)),
+                      client = rt::fromAnsi(rt::clip(b.client));
+        ControlDesc frame;
+        frame.number = frameBase + k, frame.kind = ControlKind::Region, frame.at = rectOf(box);
+        frame.bg = colorFromBgr(kBlockFill), frame.fg = colorFromBgr(kBlockFrame);
+        frame.tip = (b.found ? name + (client.isEmpty() ? QString() : " (" + client + ")")
+                             : QString("Booking %1").arg(b.at.row.act)) +
+                    "\n" + rt::formatPicture("T1", b.at.row.start) + " to " +
+                    rt::formatPicture("T1", b.at.row.end) + ": click to open the booking";
+        w.create(frame);
+        ControlDesc label;
+        label.number = textBase + k, label.kind = ControlKind::String;
+        label.at = {box.x + 1, box.y, std::max(1, box.w - 2), std::min(box.h, s.grid.H + 1)};
+        label.flags = ControlFlag::Bold, label.font = "MS Sans Serif", label.fontSize = 8;
+        w.create(label);
+        setFittedText(w, label.number, text);
+        table.push_back(b.at.row);
+    }
+    return table;
 }
 
 namespace {

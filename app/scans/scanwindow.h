@@ -37,7 +37,7 @@ inline constexpr unsigned kMoreBookings = 0x000000FF; // red
 inline constexpr unsigned kBlockFrame = 0x00FF0000;   // blue
 inline constexpr unsigned kBlockFill = 0x00FFE8DC;    // a light blue behind the block's text
 inline constexpr unsigned kGridFill = 0x00FFFFFF;
-inline constexpr unsigned kOutsideFill = 0x00F0F0F0;  // the Before and After rows
+inline constexpr unsigned kOutsideFill = 0x00F0F0F0; // the Before and After rows
 inline constexpr unsigned kRowLine = 0x00E0E0E0;
 inline constexpr unsigned kHourLine = 0x00C8C8C8;
 inline constexpr unsigned kColumnLine = 0x00A0A0A0;
@@ -59,9 +59,20 @@ Rect rectOf(Box b);
 struct GridNumbers {
     int background, outside, rowLines, columnLines, leftLabels, rightLabels;
 };
-void drawGrid(Window& w, const ScanSetup& s, int columns, const GridNumbers& n,
-              bool rightLabels);
+void drawGrid(Window& w, const ScanSetup& s, int columns, const GridNumbers& n, bool rightLabels);
 inline constexpr int kLabelWidth = 56; // "Before 08:00" in the window font
+// Beyond what a window holds: its scroll area's frame takes a few pixels, and a
+// window described to the unit would scroll by them.
+inline constexpr int kMargin = 6;
+
+// The blocks of a scan: for each, a frame (a clickable area filled light blue,
+// framed blue) numbered frameBase + k and its text numbered textBase + k, k
+// from 1. Blocks of one column that overlap share it. Returns the block table:
+// entry k - 1 is the booking date of block k.
+std::vector<DateRow> drawBlocks(Window& w, const ScanSetup& s, const std::vector<Block>& blocks,
+                                int frameBase, int textBase);
+// The text of a control cut to its width with "..." when it does not fit.
+void setFittedText(Window& w, int control, const QString& text);
 
 // ---- the windows a scan opens ---------------------------------------------------------
 // The booking form for the booking date, as a change (RequestCode 2 with

@@ -48,8 +48,8 @@ inline QCoro::Task<> fakeUpdateAct() {
     const int32_t request = RequestCode;
     RequestCode = 0;
     ResponseCode = 0;
-    forms.push_back({request, ACT.ACTNUMBER(), DAT.ACTNUMBER(), DAT.DATE(), DAT.TIME(),
-                     DAT.ENDTIME()});
+    forms.push_back(
+        {request, ACT.ACTNUMBER(), DAT.ACTNUMBER(), DAT.DATE(), DAT.TIME(), DAT.ENDTIME()});
     if (request == REQUEST_CHANGE && moveTo.act == ACT.ACTNUMBER()) {
         ri::clearBuffer(DATES);
         DAT.ACTNUMBER = moveTo.act;

@@ -1,7 +1,7 @@
 // SCANFREE on the fixture week, driven as a user would: the group typed, the
 // cells and their colours, clicks, the weeks before and after, the rescans.
-#include "scans_fixture.h"
 #include "scans_fakes.h"
+#include "scans_fixture.h"
 
 #include "scans/geometry.h"
 #include "scans/scans.h"
@@ -51,9 +51,7 @@ protected:
         if (*group) h.type(GROUP_ENTRY, group);
     }
     // The cell's colour as drawn (0x00BBGGRR), 0 when there is no cell.
-    unsigned colour(int c, int r) {
-        return shownColour(h, cellControl(c, r));
-    }
+    unsigned colour(int c, int r) { return shownColour(h, cellControl(c, r)); }
 };
 
 constexpr unsigned BLUE = 0x00FF0000, MAGENTA = 0x00FF00FF, RED = 0x000000FF;
@@ -70,14 +68,14 @@ TEST_F(ScanFree, CellsAndTheirColours) {
         int c, r;
         unsigned colour;
     } cases[] = {
-        {1, row(9), BLUE},         {1, row(9, 45), BLUE},     {1, row(10), MAGENTA},
-        {1, row(10, 15), MAGENTA}, {1, row(10, 30), BLUE},    {1, row(10, 45), BLUE},
-        {1, row(11), 0},           {2, row(13), MAGENTA},     {2, row(14, 45), MAGENTA},
-        {2, row(15), 0},           {3, row(8), BLUE},         {3, row(9), MAGENTA},
-        {3, row(9, 30), RED},      {3, row(9, 45), RED},      {3, row(10), BLUE},
-        {3, row(11, 45), BLUE},    {3, row(12), 0},           {4, row(8), 0},
-        {4, kBefore, 0},           {5, row(17, 30), BLUE},    {5, row(17, 45), BLUE},
-        {5, kAfter, BLUE},         {7, row(14), BLUE},        {7, row(14, 45), BLUE},
+        {1, row(9), BLUE},         {1, row(9, 45), BLUE},  {1, row(10), MAGENTA},
+        {1, row(10, 15), MAGENTA}, {1, row(10, 30), BLUE}, {1, row(10, 45), BLUE},
+        {1, row(11), 0},           {2, row(13), MAGENTA},  {2, row(14, 45), MAGENTA},
+        {2, row(15), 0},           {3, row(8), BLUE},      {3, row(9), MAGENTA},
+        {3, row(9, 30), RED},      {3, row(9, 45), RED},   {3, row(10), BLUE},
+        {3, row(11, 45), BLUE},    {3, row(12), 0},        {4, row(8), 0},
+        {4, kBefore, 0},           {5, row(17, 30), BLUE}, {5, row(17, 45), BLUE},
+        {5, kAfter, BLUE},         {7, row(14), BLUE},     {7, row(14, 45), BLUE},
         {7, row(15), 0},
     };
     for (const Case& c : cases)
@@ -99,7 +97,7 @@ TEST_F(ScanFree, ACellWithOneBookingOpensIt) {
     h.click(cellControl(1, row(9)));
     ASSERT_EQ(forms.size(), 2u);
     EXPECT_EQ(forms[1].act, 1);
-    h.click(cellControl(1, row(10)));  // magenta
+    h.click(cellControl(1, row(10)));    // magenta
     h.click(cellControl(3, row(9, 30))); // red
     EXPECT_EQ(forms.size(), 2u);
     // The codes are as they were before each call.

@@ -161,6 +161,15 @@ TEST(ScanGeometry, ColumnsCellsAndLines) {
     EXPECT_EQ(columnLineX(g, 8), 327);
     EXPECT_EQ(gridRight(g, 7), 328);
     EXPECT_EQ(gridBottom(g, standard), 40 + 42 * 8);
+    // Member headers: odd members on the line nearer the grid, above and below.
+    const Grid group{48, 46, 40, 8};
+    EXPECT_EQ(topHeaderY(group, 1), 31);
+    EXPECT_EQ(topHeaderY(group, 2), 23);
+    EXPECT_EQ(lowerHeaderY(group, standard, 1), 46 + 42 * 8 + 2);
+    EXPECT_EQ(lowerHeaderY(group, standard, 2), 46 + 42 * 8 + 10);
+    // Rows twice as high move the lower headers down with the grid.
+    const Grid tall{48, 46, 40, 16};
+    EXPECT_EQ(lowerHeaderY(tall, standard, 1), 46 + 42 * 16 + 2);
     // Member 50 of a group lies far right of a window's width: its column still
     // has its place (the window scrolls to it).
     EXPECT_EQ(columnX(g, 50), 48 + 49 * 40);

@@ -39,3 +39,15 @@ TEST_F(ScanShow, Free) {
     h.type(1, "SALES");
     show();
 }
+
+TEST_F(ScanShow, Single) {
+    h.open(vel::SCANSINGLE);
+    h.type(2, "ROOM1");
+    show();
+}
+
+TEST_F(ScanShow, Group) {
+    h.open(vel::SCANGROUP);
+    h.type(5, "SALES");
+    show();
+}

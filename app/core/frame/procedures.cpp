@@ -35,8 +35,8 @@ const ProcedureEntry procedures[] = {
     {"BROWSEGROUPS", &BROWSEGROUPS},
     {"UPDATECLIENT", &UPDATECLIENT},
     {"BROWSECLIENT", &BROWSECLIENT},
-    {"SCANSINGLE", nullptr},
-    {"SCANGROUP", nullptr},
+    {"SCANSINGLE", &SCANSINGLE},
+    {"SCANGROUP", &SCANGROUP},
     {"SCANFREE", &SCANFREE},
     {"CALENDARMAIN", nullptr},
     // The two toolbar calendars run the day and week reports.
