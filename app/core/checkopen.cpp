@@ -2,38 +2,81 @@
 
 #include "core/messages/standardwarning.h"
 #include "runtime/files.h"
+#include "runtime/window/message.h"
 #include "runtime/window/procedure.h"
 
 namespace vel {
 
-QCoro::Task<> CheckOpen(FileBlock& file) {
+namespace {
+
+// Another station holds the file (error 32): message 31, Retry or Cancel. A
+// program that is closing down does not wait any longer.
+QCoro::Task<bool> retryLocked(const std::string& name) {
+    if (closingDown()) co_return false;
+    const int b = co_await StandardWarning(31, name);
+    co_return b == Button::Retry && !closingDown();
+}
+
+bool opened(int code) {
+    return code == 0 || code == TWL_EISOPEN;
+}
+
+} // namespace
+
+QCoro::Task<bool> CheckOpen(FileBlock& file) {
     const std::string name(file.name, file.nameLen);
-    rt::Open(file, TWL_MODE_APP);
-    int code = rt::errorCode();
-    if (code == 0 || code == TWL_EISOPEN) co_return;
-
-    if (code == TWL_ENOTFOUND) {
-        rt::Create(file);
-        // 52: another station created the table meanwhile and has it open;
-        // its table is kept, and this station opens it like any other.
-        if (rt::errorCode() != 0 && rt::errorCode() != TWL_EISOPEN)
-            co_await StandardWarning(4, name); // stops
+    for (;;) {
         rt::Open(file, TWL_MODE_APP);
-        if (rt::errorCode() != 0) co_await StandardWarning(5, name); // stops
-        co_return;
-    }
-    if (code == TWL_EBADDEF) co_await StandardWarning(1, name); // stops
+        int code = rt::errorCode();
+        if (opened(code)) co_return true;
+        if (code == TWL_ELOCKED) {
+            if (!co_await retryLocked(name)) co_return false;
+            continue;
+        }
 
-    if (code == TWL_EREBUILD) {
-        co_await StandardWarning(2, name); // No stops with "Invalid Key!"
-        rt::BuildAllKeys(file);
-        if (rt::errorCode() != 0) co_await StandardWarning(3, name); // stops
-        rt::Open(file, TWL_MODE_APP);
-        code = rt::errorCode();
-        if (code == 0 || code == TWL_EISOPEN) co_return;
+        if (code == TWL_ENOTFOUND) {
+            // The engine creates the file exclusively and keeps a table that
+            // another station created since the open above (52): this station
+            // then opens that one like any other.
+            rt::Create(file);
+            code = rt::errorCode();
+            if (code == TWL_ELOCKED) {
+                if (!co_await retryLocked(name)) co_return false;
+                continue; // from the open: the other station may have made it
+            }
+            if (!opened(code)) co_await StandardWarning(4, name); // stops
+            for (;;) {
+                rt::Open(file, TWL_MODE_APP);
+                code = rt::errorCode();
+                if (opened(code)) co_return true;
+                if (code != TWL_ELOCKED) break;
+                if (!co_await retryLocked(name)) co_return false;
+            }
+            co_await StandardWarning(5, name); // stops
+        }
+        if (code == TWL_EBADDEF) co_await StandardWarning(1, name); // stops
+
+        if (code == TWL_EREBUILD) {
+            co_await StandardWarning(2, name); // No stops with "Invalid Key!"
+            for (;;) {
+                rt::BuildAllKeys(file);
+                code = rt::errorCode();
+                if (code != TWL_ELOCKED) break;
+                if (!co_await retryLocked(name)) co_return false;
+            }
+            if (code != 0) co_await StandardWarning(3, name); // stops
+            for (;;) {
+                rt::Open(file, TWL_MODE_APP);
+                code = rt::errorCode();
+                if (opened(code)) co_return true;
+                if (code != TWL_ELOCKED) break;
+                if (!co_await retryLocked(name)) co_return false;
+            }
+        }
+        co_await StandardWarning(30, name);
+        haltProgram("Disk Error");
+        co_return false;
     }
-    co_await StandardWarning(30, name);
-    haltProgram("Disk Error");
 }
 
 } // namespace vel

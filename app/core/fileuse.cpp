@@ -38,11 +38,25 @@ int32_t& useCountOf(const FileBlock& file) {
     return others[&file];
 }
 
-QCoro::Task<> useFile(FileBlock& file) {
-    int32_t& count = useCountOf(file);
-    if (count == 0) co_await CheckOpen(file);
+QCoro::Task<bool> useFile(FileBlock& file) {
+    if (useCountOf(file) == 0) {
+        // (No co_await inside && or ||: g++ 12 miscompiles it.)
+        const bool opened = co_await CheckOpen(file);
+        if (!opened) co_return false;
+    }
     rt::Bindings::global().bindFile(file);
-    ++count;
+    ++useCountOf(file);
+    co_return true;
+}
+
+QCoro::Task<bool> useFiles(std::vector<FileBlock*> files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (co_await useFile(*files[i])) continue;
+        while (i > 0)
+            releaseFile(*files[--i]);
+        co_return false;
+    }
+    co_return true;
 }
 
 void releaseFile(FileBlock& file) {

@@ -3,6 +3,9 @@
 #include "core/dict/files.h"
 #include "core/fileuse.h"
 
+#include <iterator>
+#include <vector>
+
 namespace vel {
 
 namespace {
@@ -11,10 +14,11 @@ FileBlock* const masters[] = {&dict::CLIENT,    &dict::DURLIST,  &dict::GROUP,
 bool g_frameHolds = false;
 } // namespace
 
-QCoro::Task<> openMasterFiles() {
-    for (FileBlock* f : masters)
-        co_await useFile(*f);
-    g_frameHolds = true;
+QCoro::Task<bool> openMasterFiles() {
+    std::vector<FileBlock*> files(std::begin(masters), std::end(masters));
+    const bool opened = co_await useFiles(files);
+    g_frameHolds = opened;
+    co_return opened;
 }
 
 void releaseMasterFiles() {

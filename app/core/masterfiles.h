@@ -9,8 +9,9 @@
 namespace vel {
 
 // Opens each in order through useFile (CheckOpen halts on a file that cannot
-// be opened or created).
-QCoro::Task<> openMasterFiles();
+// be opened or created). False, with none of them open, when the user gave up
+// waiting for one that another station keeps locked.
+QCoro::Task<bool> openMasterFiles();
 
 // Releases each in the same order, closing those whose count reaches 0.
 void releaseMasterFiles();

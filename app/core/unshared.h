@@ -1,11 +1,13 @@
-// The warning a user gets when a data folder gives no region locks: the engine
-// then opens its files for this workstation alone, and another workstation
-// that opens them too could destroy data.
+// The warnings a user gets from the engine's notifications about the data
+// folder: it gives no region locks (the engine then opens its files for this
+// workstation alone), another workstation has a file open there (its lock
+// file says so), or a saved change could not be written into its place.
 #pragma once
 
 namespace vel {
 
-// Installs the engine notification that shows the warning, once per run.
+// Installs the engine notifications that show them: the first once per run,
+// the others once per run of refusals (a box at a time).
 void installUnsharedFolderWarning();
 
 } // namespace vel

@@ -181,8 +181,12 @@ QCoro::Task<Report> runExport(Window& w) {
                              MessageIcon::Error};
         }
     }
+    std::vector<FileBlock*> sources;
     for (const ExportStep& s : steps)
-        co_await useFile(*s.source);
+        sources.push_back(s.source);
+    // The user gave up waiting for a file another station keeps locked.
+    const bool opened = co_await useFiles(sources);
+    if (!opened) co_return Report{};
 
     QStringList done;
     FileResult failed;

@@ -131,6 +131,12 @@ struct GroupForm {
                 r = co_await ri::RIUpdate(rec);
             }
             if (r.code == 0) break; // the saved name is the new one now
+            if (r.recordGone) {
+                // Another station deleted the group (message 37): there is
+                // nothing left to rename, and no retry may bring it back.
+                w.close();
+                co_return;
+            }
             ri::setLastError(r.error);
             if (r.error == TWL_EDUPKEY) {
                 co_await StandardWarning(24, "Name Order");
@@ -152,21 +158,24 @@ struct GroupForm {
         ResourceSelection.clear();
         RequestCode = REQUEST_SELECT;
         co_await call(BROWSERESOURCEM);
-        if (ResponseCode == RESPONSE_COMPLETED) {
-            for (const std::string& entry : ResourceSelection) {
-                ri::clearBuffer(dict::GROUPRESOURCES);
-                rt::assign(GRP.GROUP, rec.savedKey);
-                rt::assign(GRP.RESOURCES, std::string_view(entry).substr(0, 10));
-                if (ri::getByKey(dict::GROUPRESOURCES, dict::GRP_t::GROUP_KEY) ==
-                    TWL_ENOTFOUNDREC) {
-                    ri::clearBuffer(dict::GROUPRESOURCES);
-                    rt::assign(GRP.GROUP, rec.savedKey);
-                    rt::assign(GRP.RESOURCES, std::string_view(entry).substr(0, 10));
-                    ri::add(dict::GROUPRESOURCES); // one that cannot be added is skipped
-                }
+        std::vector<std::string> chosen;
+        if (ResponseCode == RESPONSE_COMPLETED)
+            for (const std::string& entry : ResourceSelection)
+                chosen.emplace_back(std::string_view(entry).substr(0, 10));
+        ResourceSelection.clear();
+        if (!chosen.empty()) {
+            ri::RiResult r;
+            {
+                WaitCursor wait;
+                r = co_await ri::RIAddMembers(rec, std::move(chosen));
+            }
+            if (r.recordGone) {
+                // Another station deleted the group meanwhile (message 37):
+                // nothing was added, and the form has no group left to show.
+                w.close();
+                co_return;
             }
         }
-        ResourceSelection.clear();
         co_await readMembers();
         w.select(MEMBERS);
     }
@@ -205,8 +214,11 @@ QCoro::Task<> deleteGroup(ri::EditedRecord& rec, lists::OwnCodes& own) {
 
 QCoro::Task<> UPDATEGROUP2() {
     lists::OwnCodes own = lists::takeRequest();
-    co_await useFile(dict::GROUP);
-    co_await useFile(dict::GROUPRESOURCES);
+    std::vector<FileBlock*> files{&dict::GROUP, &dict::GROUPRESOURCES};
+    if (!co_await useFiles(files)) {
+        lists::giveResponse(own); // the user gave up waiting for a file: no window
+        co_return;
+    }
     ri::EditedRecord rec =
         own.request == REQUEST_INSERT ? ri::editNew(dict::GROUP) : ri::editCurrent(dict::GROUP);
     if (own.request == REQUEST_DELETE) {

@@ -6,6 +6,7 @@
 #include "records/store.h"
 #include "records/table.h"
 #include "sharing/access.h"
+#include "sharing/lockfile.h"
 #include "sharing/policy.h"
 
 #include <cerrno>
@@ -77,6 +78,10 @@ Status copyWholeFile(const std::string& from, const std::string& to) {
     share::FileSharing reading;
     if (Status s = reading.open(&srcLocker, share::parseAccessMode(0x40), 0); !s) return s;
     if (Status s = reading.begin(); !s) return s;
+    // Without region locks a station that has either file open says so by
+    // its lock file.
+    if (reading.unshared() && (share::lockedByLockFile(from) || share::lockedByLockFile(to)))
+        return share::kLockBusy;
     {
         Fd dst;
         dst.fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
@@ -123,6 +128,7 @@ Status moveWholeFile(const std::string& from, const std::string& to) {
     // Held for the move: nobody opens the file meanwhile.
     const int rc = share::ofdLock(src.fd, share::kOpenAny, 1, share::RegionMode::Exclusive);
     if (rc == EAGAIN) return share::kLockBusy;
+    if (rc == ENOTSUP && share::lockedByLockFile(from)) return share::kLockBusy;
     const int m = moveNoReplace(from, to);
     if (m == EXDEV) {
         if (Status s = copyWholeFile(from, to); !s) return s;

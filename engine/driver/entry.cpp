@@ -3,10 +3,12 @@
 // the rollback of a failed operation) and reports the outcome to the host.
 #include "commands/fileops.h"
 #include "sharing/holds.h"
+#include "sharing/policy.h"
 #include "sharing/tableops.h"
 #include "driver/handle.h"
 #include "driver/optable.h"
 #include "driver/settings.h"
+#include "file/engine_file.h"
 #include "keys/build.h"
 #include "keys/keys.h"
 #include "keys/position.h"
@@ -74,7 +76,9 @@ Status takeArgs(Call& c) {
 
 Status openTable(TableHandle& h, uint16_t mode) {
     if (h.fileName.empty()) return TWL_EBADNAME;
-    if (Status s = tableOpen(h, mode, false); !s) return s;
+    Status opened = tableOpen(h, mode, false);
+    h.missingAtOpen = opened.code == TWL_ENOTFOUND;
+    if (!opened) return opened;
     h.state = uint16_t(h.state & ~(ST_WRITABLE | ST_EXCLUSIVE));
     if (mode & 0x03) h.state |= ST_WRITABLE;
     const unsigned share = mode & 0x70;
@@ -401,6 +405,8 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
         fb->handle = h;
     }
     Call c{fb, h, *rule, args, {nullptr, nullptr}, {}, {0, 0, 0, 0}, 0, false, false};
+    const uint32_t unfinished = EngineFile::unfinishedCommits();
+    share::takeInUseRefusal(nullptr); // what an earlier call left
     // A commit that failed since this streaming table last heard of one took
     // its streamed changes along: its next operation says so, once. EndStream
     // and Close still do their work (the program must be able to get out).
@@ -425,11 +431,15 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
         file && changesFile(op) && !(h->state & ST_TRANS) && !share::coveredByTransaction(file);
     auto begin = [&] { return writes ? h->file->beginWriteAccess() : h->file->beginAccess(); };
     if (file && s && !inMemoryOnly(op)) s = begin();
-    const bool pending =
-        file && ((h->state & (ST_STREAM | ST_TRANS)) || share::coveredByTransaction(file));
-    // Outside stream mode and transactions a writing operation runs under a
-    // savepoint (another table of the same file may be streaming).
-    const bool saved = s && file && changesFile(op) && !pending && !file->inSavepoint();
+    const bool inTransaction = file && ((h->state & ST_TRANS) || share::coveredByTransaction(file));
+    const bool pending = file && ((h->state & ST_STREAM) || inTransaction);
+    // A writing operation runs under a savepoint, so that a failure takes back
+    // its own changes and no others: inside a transaction the operations
+    // before it stay for the Commit. A stream outside transactions has none
+    // (cheaper for bulk loads): a failure there drops what it streamed and
+    // the stream hears of it.
+    const bool saved = s && file && changesFile(op) && (inTransaction || !(h->state & ST_STREAM)) &&
+                       !file->inSavepoint();
     if (saved) file->beginSavepoint();
     if (s) {
         try {
@@ -438,12 +448,20 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
             // hold's time allows, ending access in between (outside a
             // transaction or stream) so that the holder can go on.
             if (s.code == TWL_EHELD && h->file)
-                s = share::retryWhileBusy(share::holdTimeLeft(*h), TWL_EHELD,
+                s = share::retryWhileBusy(
+                    share::holdTimeLeft(*h), TWL_EHELD,
                     [&]() -> Status {
                         if (Status b = begin(); !b) return b;
                         return run(c, op);
                     },
-                    [&] { if (!pending) h->file->commit(); });
+                    // The holder may need the access lock to write: it goes
+                    // back, also a transaction's (when nothing is uncommitted).
+                    [&] {
+                        if (pending)
+                            h->file->yieldAccess();
+                        else
+                            h->file->commit();
+                    });
             // Given up: the one-shot requests of the read go too.
             if (s.code == TWL_EHELD) h->flags &= uint8_t(~(TF_HOLD_NEXT | TF_WATCH_NEXT | TF_SKIP_MEMOS));
             // A request to leave the memos unread is for the next read, also
@@ -484,15 +502,25 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
     // HasRecord and the current record number go together, whatever the outcome.
     if (!(h->state & ST_RECORD)) h->currentRecNo = 0;
     if (!h->currentRecNo) h->state = uint16_t(h->state & ~ST_RECORD);
-    // A failed operation leaves nothing behind: outside stream mode and
-    // transactions its savepoint is rolled back; under them every operation
-    // fails only before its first change or after undoing what it did (key
-    // maintenance), so the changes of the operations before it stay.
+    // A failed operation leaves nothing behind: its savepoint is rolled back.
+    // When even that runs out of memory, every uncommitted change of the file
+    // goes: a transaction is then marked failed, so that its Commit fails
+    // and says so instead of committing what is left of it.
     if (saved && h->file == file) {
-        if (s)
+        if (s) {
             file->releaseSavepoint();
-        else
-            file->rollbackSavepoint();
+        } else {
+            try {
+                file->rollbackSavepoint();
+            } catch (const std::bad_alloc&) {
+                file->discardChanges();
+                file->releaseSavepoint();
+                if (inTransaction)
+                    share::failTransaction(TWL_ENOMEM);
+                else
+                    file->noteLostChanges(TWL_ENOMEM);
+            }
+        }
     }
     // End of access: commit (in stream mode once enough pages wait) unless a
     // transaction holds the file; the commit's error becomes the operation's.
@@ -514,6 +542,11 @@ int32_t call(uint16_t op, FileBlock* fb, const TwlArg* args, TwlText* textOut) {
         freeHandle(h);
         fb->handle = nullptr;
     }
+    // A commit of this call passed its commit point but could not write its
+    // pages home: kept, and the file refuses writes until it is reopened.
+    if (EngineFile::unfinishedCommits() != unfinished) notify(TWL_NOTE_UNFINISHED, fb, op);
+    // Refused by another station's lock file (a folder without region locks).
+    if (share::takeInUseRefusal(nullptr)) notify(TWL_NOTE_IN_USE, fb, 0);
     if (!s) return fail(s.code, fb);
     hs.setError(hs.ctx, 0, fb);
     return c.result;

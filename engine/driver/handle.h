@@ -145,6 +145,9 @@ struct TableHandle {
     // Add issues above it instead (records/record.cpp).
     uint32_t numbersInUse = 0;
     std::unique_ptr<InsertHint> addHint; // on the table's last data record (Add)
+    // The last Open found no such table (2): the Create that follows keeps a
+    // table another station created meanwhile instead of replacing it (52).
+    bool missingAtOpen = false;
     bool oem() const { return attributes & TWL_ATTR_OEM; }
 };
 

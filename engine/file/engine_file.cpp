@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace twl {
 namespace {
@@ -43,7 +44,7 @@ Page::~Page() {
 // ---- open / release ---------------------------------------------------------------
 
 EngineFile::EngineFile(std::unique_ptr<Io> io, const OpenOptions& opt)
-    : io_(std::move(io)), opt_(opt) {
+    : io_(std::move(io)), opt_(opt), owner_(getpid()) {
     id_ = io_->identity();
     if (!opt_.password.empty()) {
         hasCipher_ = true;
@@ -88,6 +89,11 @@ Status EngineFile::open(const std::string& path, const OpenOptions& opt, EngineF
 Status EngineFile::open(std::unique_ptr<Io> io, const OpenOptions& opt, EngineFile** out) {
     *out = nullptr;
     const FileIdentity id = io->identity();
+    // A forked child inherits its parent's files with their open file
+    // descriptions (and so their locks): it must open the file on its own.
+    const pid_t self = getpid();
+    for (EngineFile* f : std::vector<EngineFile*>(registry()))
+        if (f->owner_ != self) f->disown();
     for (EngineFile* f : registry()) {
         if (f->id_ == id) {
             // One file, one owner password: a different one is refused as a
@@ -160,13 +166,17 @@ void EngineFile::readBytes(uint64_t pos, uint8_t* buf, size_t n) {
 }
 
 Status EngineFile::writeBytes(uint64_t pos, Bytes& buf) {
-    TWL_CHECK(buf.size() % 64 == 0);
+    return writeBytes(pos, buf.data(), buf.size());
+}
+
+Status EngineFile::writeBytes(uint64_t pos, uint8_t* buf, size_t n) {
+    TWL_CHECK(n % 64 == 0);
     if (!writeErr_.ok()) return writeErr_; // the commit is already lost
     if (failed_) return failed_;
-    if (pos + buf.size() > 0xFFFFFFFFull) return writeErr_ = TWL_EACCESS;
-    if (hasCipher_) encipher(key_, buf.data(), buf.size());
-    const int e = io_->write(pos, buf.data(), buf.size());
-    if (hasCipher_) decipher(key_, buf.data(), buf.size());
+    if (pos + n > 0xFFFFFFFFull) return writeErr_ = TWL_EACCESS;
+    if (hasCipher_) encipher(key_, buf, n);
+    const int e = io_->write(pos, buf, n);
+    if (hasCipher_) decipher(key_, buf, n);
     if (e) writeErr_ = TWL_EACCESS;
     return writeErr_;
 }
@@ -285,9 +295,9 @@ Status EngineFile::readHeaderAt0(FileHeader* h, bool* empty, bool* known) {
 }
 
 Status EngineFile::writeHeaderAt0(const FileHeader& h) {
-    Bytes buf(kHeaderSize);
-    encodeHeader(h, buf.data());
-    return writeBytes(0, buf);
+    uint8_t buf[kHeaderSize]; // no allocation: it writes the commit point
+    encodeHeader(h, buf);
+    return writeBytes(0, buf, kHeaderSize);
 }
 
 // ---- access ---------------------------------------------------------------------------
@@ -367,6 +377,12 @@ Status EngineFile::endAccess() {
     return st;
 }
 
+void EngineFile::yieldAccess() {
+    if (!access_ || dirty() || phase1Done_) return;
+    access_ = false;
+    if (opt_.policy) opt_.policy->yieldAccess(*this);
+}
+
 Status EngineFile::switchToWriter() {
     if (!opt_.write) return TWL_EACCESS;
     if (failed_) return failed_;
@@ -385,7 +401,11 @@ Status EngineFile::recover() {
     const uint32_t start = hdr_.pendingStart, stop = hdr_.pendingEnd;
     uint64_t size = 0;
     if (!io_->size(&size)) diskReadFailure();
-    if (stop > size) return TWL_ENOTTWL; // the area was flushed before it was named
+    // The area was flushed before it was named, behind the committed tree.
+    // One that is not whole, or overlaps that tree, is damage: refused (36),
+    // never rolled either way (past its commit point the change was reported
+    // as done, and dropping it would lose that without a word).
+    if (stop > size || start > stop || start < hdr_.committedEnd()) return TWL_ENOTTWL;
     std::unordered_map<uint32_t, uint32_t> copies;
     FileHeader fresh;
     bool haveFresh = false;
@@ -396,7 +416,7 @@ Status EngineFile::recover() {
         const uint32_t stored = getLe16(head + 4);
         uint32_t slot;
         if (home == 0) {
-            if (stored != kHeaderSize || stop - pos < kHeaderSize) return TWL_ENOTTWL;
+            if (haveFresh || stored != kHeaderSize || stop - pos < kHeaderSize) return TWL_ENOTTWL;
             uint8_t h[kHeaderSize];
             readBytes(pos, h, kHeaderSize);
             // The new tree lies below the area that holds it.
@@ -412,14 +432,22 @@ Status EngineFile::recover() {
         }
         pos += slot;
     }
-    if (haveFresh) hdr_ = fresh;
+    // Every commit writes its new header into the area: without one the
+    // pages it holds belong to no tree that could be rolled forward.
+    if (!haveFresh) return TWL_ENOTTWL;
+    const FileHeader old = hdr_;
+    hdr_ = fresh;
     pendingCopies_ = copies; // page reads now see the new tree
 
     bool forward = true;
     if (opt_.recovery) {
-        Bytes marker;
+        Bytes marker, before;
         const uint8_t key = 0xFF;
-        if (btreeGet(*this, ByteSpan(&key, 1), &marker)) {
+        // A marker the committed tree holds as it is was not written by this
+        // commit (every transaction writes a marker of its own): the commit
+        // is the file's own, and rolls forward without asking.
+        if (btreeGet(*this, ByteSpan(&key, 1), &marker) &&
+            !(committedMarker(old, &before) == 1 && before == marker)) {
             const int v = opt_.recovery->verdict(*this, marker);
             if (v < 0) {
                 destroyAllPages();
@@ -430,7 +458,22 @@ Status EngineFile::recover() {
         }
     }
     destroyAllPages();
-    const bool mayWrite = opt_.write && (!opt_.policy || opt_.policy->mayWrite(*this));
+    bool mayWrite = opt_.write && !failed_ && (!opt_.policy || opt_.policy->mayWrite(*this));
+    // A station that reads now but may write finishes the commit at once when
+    // nobody else reads or writes: else every read goes through the pending
+    // copies until its first write.
+    const bool borrowed =
+        !mayWrite && opt_.write && !failed_ && opt_.policy && opt_.policy->writeNowIfFree(*this);
+    if (borrowed) mayWrite = true;
+    const Status st = settle(forward, mayWrite, copies);
+    if (borrowed) opt_.policy->doneWritingNow(*this);
+    return st;
+}
+
+// Finishes (forward) or drops the pending commit of hdr_ found by recover();
+// a station that may not write just takes the decision in memory.
+Status EngineFile::settle(bool forward, bool mayWrite,
+                          const std::unordered_map<uint32_t, uint32_t>& copies) {
     if (forward && !mayWrite) {
         // A reader goes on through the pending copies; a writer finishes later.
         committed_ = hdr_;
@@ -480,6 +523,44 @@ Status EngineFile::recover() {
     }
     committed_ = hdr_;
     return {};
+}
+
+int EngineFile::committedMarker(const FileHeader& old, Bytes* out) {
+    // Read from the home slots, past the cache and the pending copies, with
+    // every step checked: a commit that had begun writing pages home leaves
+    // a mix of old and new pages there, and then this says -1.
+    uint32_t address = old.root;
+    if (address == kNoRoot) return 0;
+    const uint8_t key[1] = {0xFF};
+    int level = -1;
+    for (int depth = 0; depth <= kMaxLevel; ++depth) {
+        const int k = old.blockOf(address);
+        if (k == 0 || (address - old.first[k]) % uint32_t(k) != 0) return -1;
+        Bytes image(size_t(k) * kUnit);
+        size_t got = 0;
+        if (!io_->read(homeOf(address), image.data(), image.size(), &got) || got != image.size())
+            return -1;
+        if (hasCipher_) decipher(key_, image.data(), image.size());
+        ParsedPage page;
+        if (!parsePageImage(image, &page) || page.home != homeOf(address) || page.entries.empty())
+            return -1;
+        if (level >= 0 && page.level != level - 1) return -1;
+        level = page.level;
+        // The greatest entry at or below the marker's key (the last of the tree).
+        size_t at = page.entries.size();
+        while (at > 0 && compareKeys(page.entries[at - 1].key(), ByteSpan(key, 1)) > 0)
+            --at;
+        if (at == 0) return -1;
+        const EntryView& e = page.entries[at - 1];
+        if (page.level == 0) {
+            if (compareKeys(e.key(), ByteSpan(key, 1)) != 0) return 0;
+            out->assign(e.data().begin(), e.data().end());
+            return 1;
+        }
+        if (page.children.size() != page.entries.size()) return -1;
+        address = page.children[at - 1];
+    }
+    return -1;
 }
 
 // ---- header values --------------------------------------------------------------------
@@ -1038,8 +1119,12 @@ void EngineFile::releaseSavepoint() {
 }
 
 void EngineFile::savePage(Page* p) {
-    p->saved = true;
-    if (p->address <= sp_.nextTemp) return; // made after the savepoint
+    if (p->address <= sp_.nextTemp) { // made after the savepoint
+        p->saved = true;
+        return;
+    }
+    // Marked saved only once its copy is kept: out of memory here leaves the
+    // page unchanged and unmarked, and the rollback restores what it was.
     SavedPage s;
     s.address = p->address;
     s.wasDirty = p->dirty;
@@ -1050,6 +1135,7 @@ void EngineFile::savePage(Page* p) {
                 {Bytes(n->bytes(), n->bytes() + n->totalLen), {n->keyLen, n->child}});
     }
     sp_.pages.push_back(std::move(s));
+    p->saved = true;
 }
 
 void EngineFile::rollbackSavepoint() {
@@ -1280,8 +1366,23 @@ Status EngineFile::commit() {
 }
 
 Status EngineFile::commitPhase1() {
-    if (failed_) return failed_;
+    // Out of memory before the commit point (nothing allocates after the
+    // header that names the pending area is written): the changes go, as
+    // for a failed write.
+    try {
+        return phase1();
+    } catch (const std::bad_alloc&) {
+        committing_ = false;
+        discardChanges();
+        return TWL_ENOMEM;
+    }
+}
+
+Status EngineFile::phase1() {
+    // Nothing to write is no failure, also for a FAILED file: its readers
+    // and its Close go on.
     if (!dirty()) return {};
+    if (failed_) return failed_;
     if (!opt_.write) return TWL_EACCESS;
     ensureAccess();
     TWL_CHECK(!phase1Done_);
@@ -1402,27 +1503,44 @@ Status EngineFile::commitPhase1() {
 }
 
 Status EngineFile::commitPhase2() {
-    if (!phase1Done_) return failed_ ? Status(failed_) : Status();
+    if (!phase1Done_) return {}; // nothing was written
     phase1Done_ = false;
+    const uint64_t area = hdr_.pendingStart; // where phase 1 put the pending images
     Status st;
     bool locked = false;
     if (opt_.policy) {
         st = opt_.policy->lockForHomeWrites(*this);
         locked = st.ok();
     }
-    if (st) st = writeHome(homeLater_);
+    try {
+        if (st) st = writeHome(homeLater_);
+    } catch (const std::bad_alloc&) {
+        st = TWL_ENOMEM;
+    }
     if (st) st = flushIo();
     hdr_.pendingStart = hdr_.pendingEnd = uint32_t(hdr_.committedEnd());
     if (st) st = writeHeaderAt0(hdr_);
     if (st) st = flushIo();
     if (locked) opt_.policy->unlockAfterHomeWrites(*this);
+    if (!st) {
+        // Past the commit point the change is made: the pending area holds it
+        // durably and the next open rolls it forward. The operation has
+        // succeeded; the file takes no more writes until it is reopened, and
+        // reads the pages this commit did not get home from their copies.
+        fail(st.code);
+        ++unfinishedCommits_;
+        try {
+            for (const HomeWrite& w : homeLater_)
+                pendingCopies_[uint32_t(w.home)] = uint32_t(area + w.off);
+        } catch (const std::bad_alloc&) {
+            // Not even that: what is cached is right; the next access reads
+            // the header again and reads through the pending area from there.
+            pendingCopies_.clear();
+            haveHeader_ = false;
+        }
+    }
     clearCommitScratch();
     writeErr_ = {};
-    if (!st) {
-        // Past the commit point: the next open rolls the change forward.
-        fail(st.code);
-        return failed_;
-    }
     committed_ = hdr_;
     hdrDirty_ = false;
     nextTemp_ = -2;
@@ -1431,6 +1549,8 @@ Status EngineFile::commitPhase2() {
     trim();
     return {};
 }
+
+uint32_t EngineFile::unfinishedCommits_ = 0;
 
 Status EngineFile::resetPending() {
     if (!phase1Done_) return {};

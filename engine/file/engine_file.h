@@ -37,8 +37,12 @@
 //   header at 0 with the pending range; flush.  -- commit point --
 //   phase2: pages home; flush; header at 0 "nothing pending"; flush.
 // A write error in phase 1 rolls the file back to its last commit (pages and
-// header) and returns the error; a failed flush or any error in phase 2
-// leaves the file FAILED (the next open finishes or drops the commit).
+// header) and returns the error; a failed flush, or a failed write of the
+// header at the commit point, leaves the file FAILED and returns the error
+// (the next open finishes or drops the commit). A failure in phase 2 leaves
+// the file FAILED too, but the commit has been made: it returns 0 and counts
+// in unfinishedCommits(); the file reads the pages that did not get home
+// from their pending copies.
 //
 // Errors returned (Status codes of tarnwell.h): 2 file missing (no create),
 // 5 write refused / short write / failed flush / file in FAILED state / file
@@ -99,6 +103,14 @@ public:
     // The file's Io is about to be replaced by a writable one (a writer joins
     // a file opened for reading): locks on the old one go with it.
     virtual void ioReplacing(EngineFile&) {}
+    // Recovery of a station that reads but may write: the writer's lock, if
+    // it can be had without waiting (then true, and doneWritingNow() follows).
+    virtual bool writeNowIfFree(EngineFile&) { return false; }
+    virtual void doneWritingNow(EngineFile&) {}
+    // The station is about to wait for another one (a hold, a table lock):
+    // give back the access lock, also one a transaction keeps; the file has
+    // nothing uncommitted.
+    virtual void yieldAccess(EngineFile&) {}
 };
 
 // AccessPolicy::switchToWriter's answer when it had to give up the access lock
@@ -106,8 +118,10 @@ public:
 // dropping the cache when another station committed meanwhile).
 constexpr int kRelockAccess = -2;
 
-// Asked at recovery when the file holds a transaction marker (TreeRecord key
-// 0xFF; data = transaction id (4) + control file name, zero-terminated).
+// Asked at recovery when the pending commit wrote a transaction marker
+// (TreeRecord key 0xFF; data = transaction id (4) + control file name,
+// zero-terminated); a marker the committed tree already held as it is stays
+// from an earlier transaction, and the commit rolls forward without asking.
 // Return true when the transaction committed (roll forward), false to roll
 // back. Without a hook, or without a marker, the commit is rolled forward.
 class RecoveryHook {
@@ -217,7 +231,8 @@ struct CacheStats {
 class EngineFile {
 public:
     // Opens (or shares) the physical file at `path`: one EngineFile per device
-    // and inode in this process, counted by use. The first opener's options
+    // and inode in this process, counted by use (a forked child never shares
+    // one its parent opened: it gets its own, with its own descriptor). The first opener's options
     // (password, mode, hooks) stay in force. Errors: 2, 5, 36, 45.
     static Status open(const std::string& path, const OpenOptions& opt, EngineFile** out);
     // The same over a given Io (tests: MemStore::open()); shared by identity.
@@ -243,6 +258,11 @@ public:
     Status beginWriteAccess() { return begin(opt_.write); }
     // Commits (when dirty) and releases the access lock. Returns the commit's error.
     Status endAccess();
+    // Before a wait for another station: releases the access lock, even one a
+    // transaction or a stream keeps, when nothing is uncommitted (else it
+    // keeps it: its holder's changes would go). The next page access begins
+    // access again.
+    void yieldAccess();
     // Every writing operation first: a file opened read-only or FAILED refuses with 5.
     Status switchToWriter();
     // beginAccess() unless held; an implicit begin (from a page access) that
@@ -273,7 +293,13 @@ public:
     // ---- commit ----
     Status commit();       // both phases; nothing to do when clean
     Status commitPhase1(); // for the multi-file commit
+    // Past the commit point: a write or flush that fails here leaves the
+    // change made (the pending area holds it); it returns success, the file
+    // goes FAILED and unfinishedCommits() counts it, so that the host is told.
     Status commitPhase2();
+    // Commits of this process that passed their commit point but could not
+    // write their pages home.
+    static uint32_t unfinishedCommits() { return unfinishedCommits_; }
     // Multi-file commit: a file whose phase 1 went through but whose
     // transaction failed: set the on-disk pending range back to empty and
     // roll the in-memory file back.
@@ -343,8 +369,15 @@ private:
     // decoded and checked; *h is that header then.
     Status readHeaderAt0(FileHeader* h, bool* empty, bool* known = nullptr);
     Status recover();
+    // The transaction marker of the committed tree that `old` (the header at
+    // offset 0) describes: 1 (and its data), 0 none, -1 unreadable.
+    int committedMarker(const FileHeader& old, Bytes* out);
+    Status settle(bool forward, bool mayWrite,
+                  const std::unordered_map<uint32_t, uint32_t>& copies);
     Status writeHeaderAt0(const FileHeader& h);
     Status writeBytes(uint64_t pos, Bytes& buf); // enciphers, writes, deciphers
+    Status writeBytes(uint64_t pos, uint8_t* buf, size_t n);
+    Status phase1();
     // Pieces laid one after another from pos, as they are (already enciphered).
     Status writeSlices(uint64_t pos, const IoSlice* s, size_t n);
     struct HomeWrite {
@@ -396,6 +429,7 @@ private:
     CipherKey key_{};
     uint32_t uses_ = 1;
     FileIdentity id_{};
+    int owner_ = 0; // the process that opened it (a forked child's copies are not its own)
 
     FileHeader hdr_{};       // working header
     FileHeader committed_{}; // as on disk (nothing pending)
@@ -456,6 +490,7 @@ private:
     std::vector<HomeWrite> homeNow_, homeLater_;
     void clearCommitScratch();
     void extendAhead(uint64_t end);
+    static uint32_t unfinishedCommits_;
     bool phase1Done_ = false;
     bool committing_ = false; // placing: no savepoint records
     Status writeErr_{};

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,36 @@ public:
     virtual FileIdentity identity() const = 0;
     // The name given at open (for messages and the file's registry).
     virtual const std::string& name() const = 0;
+
+    // Files beside this one, named as it with `suffix` added: the lock file
+    // of a folder without region locks (sharing/lockfile.h). createSidecar
+    // makes one exclusively (O_CREAT | O_EXCL) holding `content`, written and
+    // made durable with its folder: 0, EEXIST when there is one, or errno.
+    // readSidecar: 0 or ENOENT or errno; removeSidecar: 0, ENOENT or errno.
+    // The default I/O has no files beside it (ENOTSUP).
+    virtual int createSidecar(const std::string& suffix, const std::string& content) {
+        (void)suffix, (void)content;
+        return ENOTSUP;
+    }
+    virtual int readSidecar(const std::string& suffix, std::string* content) {
+        (void)suffix, (void)content;
+        return ENOTSUP;
+    }
+    virtual int removeSidecar(const std::string& suffix) {
+        (void)suffix;
+        return ENOTSUP;
+    }
+    // Replaces (or makes) one as a whole, without flushing: a reader sees the
+    // old text or the new one. 0 or errno.
+    virtual int writeSidecar(const std::string& suffix, const std::string& content) {
+        (void)suffix, (void)content;
+        return ENOTSUP;
+    }
+    // The suffixes of the files beside this one whose suffix starts with `prefix`.
+    virtual int listSidecars(const std::string& prefix, std::vector<std::string>* suffixes) {
+        (void)prefix, (void)suffixes;
+        return ENOTSUP;
+    }
 };
 
 struct PosixOpen {
@@ -97,6 +128,12 @@ int openPosixIo(const std::string& path, const PosixOpen& how, std::unique_ptr<I
 // Test seam: called when a file being created holds its initial bytes,
 // flushed, just before it gets its name (null: none).
 void setBeforeNameHook(void (*hook)());
+
+// Tests: from now on every region lock call on POSIX files fails as the
+// system call would with `err` (EINVAL, ENOLCK: a mount without its lock
+// service); 0 ends it. Inherited by forked children.
+void failRegionLocksWith(int err);
+int regionLockFault();
 
 // ---- test I/O -------------------------------------------------------------
 
@@ -126,6 +163,9 @@ public:
                                 // while the disk was still writing: follow with powerLoss())
     int failLockWith = 0;       // lock() answers this errno (e.g. ENOTSUP); 0 = grant
     uint64_t room = UINT64_MAX; // free space the file system reports (roomFor)
+
+    // Files beside this one (Io::createSidecar), by suffix.
+    std::map<std::string, std::string> sidecars;
 
     int writes = 0;                // writes seen since resetFaults()
     int flushes = 0;               // flushes seen since resetFaults()

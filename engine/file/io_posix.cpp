@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -13,6 +14,17 @@
 
 namespace twl {
 namespace {
+
+int g_lockFault = 0;
+
+// The lock call itself, or the fault a test set.
+int fcntlLock(int fd, int cmd, struct flock* fl) {
+    if (g_lockFault) {
+        errno = g_lockFault;
+        return -1;
+    }
+    return ::fcntl(fd, cmd, fl);
+}
 
 constexpr size_t kMaxIov = IOV_MAX < 1024 ? IOV_MAX : 1024;
 
@@ -127,7 +139,7 @@ public:
         fl.l_whence = SEEK_SET;
         fl.l_start = off_t(start);
         fl.l_len = off_t(len);
-        while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
+        while (fcntlLock(fd_, F_OFD_SETLK, &fl) != 0) {
             if (errno == EINTR) continue;
             if (errno == EACCES || errno == EAGAIN) return EAGAIN;
             if (errno == EINVAL || errno == ENOLCK) return ENOTSUP;
@@ -142,7 +154,7 @@ public:
         fl.l_whence = SEEK_SET;
         fl.l_start = off_t(start);
         fl.l_len = off_t(len);
-        while (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) {
+        while (fcntlLock(fd_, F_OFD_GETLK, &fl) != 0) {
             if (errno == EINTR) continue;
             if (errno == EINVAL || errno == ENOLCK) return ENOTSUP;
             return errno;
@@ -152,6 +164,12 @@ public:
 
     FileIdentity identity() const override { return id_; }
     const std::string& name() const override { return name_; }
+
+    int createSidecar(const std::string& suffix, const std::string& content) override;
+    int readSidecar(const std::string& suffix, std::string* content) override;
+    int removeSidecar(const std::string& suffix) override;
+    int writeSidecar(const std::string& suffix, const std::string& content) override;
+    int listSidecars(const std::string& prefix, std::vector<std::string>* suffixes) override;
 
 private:
     int fd_;
@@ -251,10 +269,104 @@ int createWhole(const std::string& path, const std::vector<uint8_t>& initial, in
     return 0;
 }
 
+int PosixIo::createSidecar(const std::string& suffix, const std::string& content) {
+    const std::string path = name_ + suffix;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno ? errno : EIO;
+    int rc = 0;
+    for (size_t done = 0; done < content.size() && !rc;) {
+        const ssize_t w = ::write(fd, content.data() + done, content.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0)
+            rc = w < 0 ? errno : EIO;
+        else
+            done += size_t(w);
+    }
+    if (!rc && ::fsync(fd) != 0) rc = errno;
+    ::close(fd);
+    if (!rc) rc = syncFolder(path);
+    if (rc) ::unlink(path.c_str()); // half made: it names nobody
+    return rc;
+}
+
+int PosixIo::readSidecar(const std::string& suffix, std::string* content) {
+    const std::string path = name_ + suffix;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno ? errno : EIO;
+    content->clear();
+    char buf[4096];
+    for (;;) {
+        const ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            const int e = errno;
+            ::close(fd);
+            return e;
+        }
+        if (r == 0 || content->size() > 65536) break;
+        content->append(buf, size_t(r));
+    }
+    ::close(fd);
+    return 0;
+}
+
+int PosixIo::writeSidecar(const std::string& suffix, const std::string& content) {
+    // Written beside it and moved over it: never seen half written.
+    const std::string path = name_ + suffix, tmp = path + ".new";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return errno ? errno : EIO;
+    int rc = 0;
+    for (size_t done = 0; done < content.size() && !rc;) {
+        const ssize_t w = ::write(fd, content.data() + done, content.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0)
+            rc = w < 0 ? errno : EIO;
+        else
+            done += size_t(w);
+    }
+    ::close(fd);
+    if (!rc && ::rename(tmp.c_str(), path.c_str()) != 0) rc = errno;
+    if (rc) ::unlink(tmp.c_str());
+    return rc;
+}
+
+int PosixIo::listSidecars(const std::string& prefix, std::vector<std::string>* suffixes) {
+    const auto slash = name_.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : name_.substr(0, slash);
+    const std::string base =
+        (slash == std::string::npos ? name_ : name_.substr(slash + 1)) + prefix;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return errno ? errno : EIO;
+    suffixes->clear();
+    while (const dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.size() > base.size() && n.compare(0, base.size(), base) == 0 &&
+            n.compare(n.size() - 4, 4, ".new") != 0)
+            suffixes->push_back(n.substr(base.size() - prefix.size()));
+    }
+    ::closedir(d);
+    return 0;
+}
+
+int PosixIo::removeSidecar(const std::string& suffix) {
+    const std::string path = name_ + suffix;
+    if (::unlink(path.c_str()) != 0) return errno ? errno : EIO;
+    return syncFolder(path);
+}
+
 } // namespace
 
 void setBeforeNameHook(void (*hook)()) {
     g_beforeName = hook;
+}
+
+void failRegionLocksWith(int err) {
+    g_lockFault = err;
+}
+int regionLockFault() {
+    return g_lockFault;
 }
 
 int openPosixIo(const std::string& path, const PosixOpen& how, std::unique_ptr<Io>* out) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <random>
 
 namespace twl {
@@ -34,10 +35,19 @@ public:
             s.failedWriteZeros = std::all_of(b, b + n, [](uint8_t c) { return c == 0; });
             return EIO;
         }
-        if (s.bytes.size() < pos + n) s.bytes.resize(pos + n, 0);
-        std::memcpy(s.bytes.data() + pos, buf, n);
+        // Memory first, then the change: out of memory is a write that
+        // failed and changed nothing, as the system's write would report it.
         const auto* p = static_cast<const uint8_t*>(buf);
-        s.log_.push_back({pos, std::vector<uint8_t>(p, p + n), false});
+        std::vector<uint8_t> copy;
+        try {
+            copy.assign(p, p + n);
+            s.log_.reserve(s.log_.size() + 1);
+            if (s.bytes.size() < pos + n) s.bytes.resize(pos + n, 0);
+        } catch (const std::bad_alloc&) {
+            return ENOMEM;
+        }
+        std::memcpy(s.bytes.data() + pos, buf, n);
+        s.log_.push_back({pos, std::move(copy), false});
         return 0;
     }
 
@@ -50,7 +60,11 @@ public:
             return 0;
         }
         if (s.failFlushAt && s.flushes == s.failFlushAt) return EIO;
-        s.settle();
+        try {
+            s.settle();
+        } catch (const std::bad_alloc&) {
+            return ENOMEM;
+        }
         return 0;
     }
 
@@ -64,7 +78,12 @@ public:
     int truncate(uint64_t size) override {
         MemStore& s = *s_;
         if (s.stopped_) return 0;
-        s.bytes.resize(size, 0);
+        try {
+            s.log_.reserve(s.log_.size() + 1);
+            s.bytes.resize(size, 0);
+        } catch (const std::bad_alloc&) {
+            return ENOMEM;
+        }
         s.log_.push_back({size, {}, true});
         return 0;
     }
@@ -74,6 +93,29 @@ public:
 
     FileIdentity identity() const override { return {0xFFFFFFFFull, s_->id_}; }
     const std::string& name() const override { return s_->name_; }
+
+    int createSidecar(const std::string& suffix, const std::string& content) override {
+        return s_->sidecars.emplace(suffix, content).second ? 0 : EEXIST;
+    }
+    int readSidecar(const std::string& suffix, std::string* content) override {
+        const auto it = s_->sidecars.find(suffix);
+        if (it == s_->sidecars.end()) return ENOENT;
+        *content = it->second;
+        return 0;
+    }
+    int removeSidecar(const std::string& suffix) override {
+        return s_->sidecars.erase(suffix) ? 0 : ENOENT;
+    }
+    int writeSidecar(const std::string& suffix, const std::string& content) override {
+        s_->sidecars[suffix] = content;
+        return 0;
+    }
+    int listSidecars(const std::string& prefix, std::vector<std::string>* suffixes) override {
+        suffixes->clear();
+        for (const auto& [suffix, text] : s_->sidecars)
+            if (suffix.compare(0, prefix.size(), prefix) == 0) suffixes->push_back(suffix);
+        return 0;
+    }
 
 private:
     std::shared_ptr<MemStore> s_;

@@ -92,6 +92,10 @@ Status buildKey(TableHandle& h, Key& k, const char* filter) {
         st = {};
         from = 1;
     } else {
+        // A build writes from its first batch to its last: it is the file's
+        // writer throughout (its intermediate commits keep the lock), or it
+        // waits for that as any writer does (32 when the wait expires).
+        if (Status s = h.file->beginWrite(); !s) return s;
         readKeyStats(k, &st);
         if (st.mark == 0) return {};
         from = st.mark;
@@ -162,7 +166,7 @@ Status buildKey(TableHandle& h, Key& k, const char* filter) {
                 writeKeyStats(k, mid);
                 // A failed commit loses this batch's entries: stop here, so that
                 // nothing later can mark the key complete.
-                if (Status s = h.file->commit(); !s) return s;
+                if (Status s = h.file->commitKeepingAccess(); !s) return s;
             }
         }
     }
@@ -170,12 +174,13 @@ Status buildKey(TableHandle& h, Key& k, const char* filter) {
     writeKeyStats(k, st);
     if (k.dynamic()) k.dynBuilt = true;
     if (h.file->dirtyPages() > 0)
-        if (Status s = h.file->commit(); !s) return s;
+        if (Status s = h.file->commitKeepingAccess(); !s) return s;
     return lowestDup ? Status(TWL_EDUPKEY) : Status();
 }
 
 Status rebuildKeysFully(TableHandle& h) {
     Status first;
+    if (Status s = h.file->beginWrite(); !s) return s;
     for (Key& k : h.keys) {
         if (k.dynamic() || k.comps.empty()) continue;
         const std::string prefix = kindPrefix(h.tableId, uint8_t(k.number));
@@ -187,7 +192,7 @@ Status rebuildKeysFully(TableHandle& h) {
         }
         writeKeyStats(k, {0, 1});
         if (h.file->dirtyPages() >= kCommitPages)
-            if (Status s = h.file->commit(); !s) return s;
+            if (Status s = h.file->commitKeepingAccess(); !s) return s;
         Status s = buildKey(h, k);
         if (s.code == TWL_EDUPKEY) {
             if (first) first = s;

@@ -107,8 +107,12 @@ public:
     virtual void setLastIssued(uint32_t n) = 0;
     // Pages changed since the last commit.
     virtual uint32_t dirtyPages() const = 0;
-    // Commit of this file (both phases). On failure the file's changes are gone.
+    // Commit of this file (both phases), ending the access: the access lock
+    // goes. On failure the file's changes are gone.
     virtual Status commit() = 0;
+    // The same keeping the access lock (a build's intermediate commits: it
+    // stays the file's writer from its start to its end).
+    virtual Status commitKeepingAccess() { return commit(); }
     // One level: changes after beginSavepoint() are undone by rollbackSavepoint()
     // or kept by releaseSavepoint(); a commit in between keeps them too.
     virtual void beginSavepoint() = 0;
@@ -117,6 +121,9 @@ public:
     virtual bool inSavepoint() const = 0;
     // Drops every change since the last commit.
     virtual void discardChanges() = 0;
+    // Before waiting for another station: gives back the access lock, also
+    // one a transaction or a stream keeps, unless changes are uncommitted.
+    virtual void yieldAccess() {}
     // Writer mode for the operation that follows (Part of the access cycle).
     virtual Status beginWrite() = 0;
     // Cut the file to its committed end; only as a writer, after recovery,

@@ -65,6 +65,12 @@ public:
     void setLastIssued(uint32_t n) override { f_->raiseLastNumber(n); }
     uint32_t dirtyPages() const override { return f_->dirtyPages(); }
     Status commit() override { return endAccess(); }
+    Status commitKeepingAccess() override {
+        const bool changed = f_->dirty();
+        const Status s = f_->commit();
+        if (!s && changed) noteLostChanges(s);
+        return s;
+    }
     void beginSavepoint() override {
         f_->ensureAccess();
         f_->beginSavepoint();
@@ -73,6 +79,7 @@ public:
     void releaseSavepoint() override { f_->releaseSavepoint(); }
     bool inSavepoint() const override { return f_->inSavepoint(); }
     void discardChanges() override { f_->discardChanges(); }
+    void yieldAccess() override { f_->yieldAccess(); }
     Status beginWrite() override {
         if (Status s = f_->beginWriteAccess(); !s) return s;
         return f_->switchToWriter();

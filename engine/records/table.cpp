@@ -346,8 +346,23 @@ void toApp(const TableHandle& h, std::string_view stored, uint8_t* out) {
     if (h.oem()) convertText(h, out, host().oemToAnsi);
 }
 
+namespace {
+testing::CreateStepHook g_createStep = nullptr;
+void createStep(const TableHandle& h, const char* step) {
+    if (g_createStep) g_createStep(h.fileName, step);
+}
+} // namespace
+
+void testing::setCreateStepHook(CreateStepHook hook) {
+    g_createStep = hook;
+}
+
 Status tableCreate(TableHandle& h) {
     if (!(h.attributes & TWL_ATTR_CREATE)) return TWL_ENOCREATE;
+    // Found missing by this handle, then created by another station
+    // meanwhile (two stations that both found the file missing).
+    const bool keepExisting = h.missingAtOpen;
+    h.missingAtOpen = false;
     // What one page cannot hold is refused here, before anything is written.
     if (9u + h.recordLength > kMaxEntryBytes) return TWL_EBADDEF;
     // A text memo holds at least one byte (its buffer is never empty).
@@ -361,20 +376,24 @@ Status tableCreate(TableHandle& h) {
     }
     std::string path;
     if (Status s = fullPathOf(h.fileName, &path); !s) return s;
+    createStep(h, "begin");
     StoreFile* f = nullptr;
+    // The physical file is created exclusively (an existing one is opened).
     if (Status s =
             openStoreFile(path, TWL_ACCESS_READWRITE | TWL_SHARE_DENY_NONE | 0x100, h.password, &f);
         !s)
         return s;
+    createStep(h, "file");
     h.file = f;
     Status s = f->beginWrite();
     if (s) {
+        createStep(h, "locked");
         f->beginSavepoint();
         if (const uint32_t old = findTable(*f, h.tableName)) {
-            // Another station (or table of this process) has the file open and
-            // may be filling this very table (two stations that both found the
-            // file missing): it is not replaced under them (52).
-            if (share::fileOpenElsewhere(f)) {
+            // Another station created it since this one found it missing, or
+            // has the file open and may be filling this very table: it is not
+            // replaced under them (52).
+            if (keepExisting || share::fileOpenElsewhere(f)) {
                 s = TWL_EISOPEN;
             } else {
                 f->erase(nameKey(h.tableName));
@@ -402,6 +421,7 @@ Status tableCreate(TableHandle& h) {
     releaseStoreFile(f);
     h.file = nullptr;
     h.tableId = 0;
+    createStep(h, "end");
     return s;
 }
 

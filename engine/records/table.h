@@ -64,6 +64,9 @@ Status issueNumberAbove(StoreFile& f, uint32_t inUse, uint32_t* out);
 // Deletes every TreeRecord whose key starts with the 4 bytes of `tid`.
 void deleteTableRecords(Tree& t, uint32_t tid);
 
+// Create a table; an existing one of that name is replaced, except when
+// another station has its file open or the handle's last Open found it missing
+// (then it is another station's new table: 52, and it is kept).
 Status tableCreate(TableHandle& h);
 // Opens the table: `forBuild` leaves out the incomplete-key check (error 46).
 Status tableOpen(TableHandle& h, uint16_t mode, bool forBuild);
@@ -96,5 +99,13 @@ Status blobWrite(TableHandle& h, int memo, int32_t start, int32_t end, std::stri
 Status blobSize(TableHandle& h, int memo, int32_t* out);
 Status blobGetProperty(TableHandle& h, int memo, std::string_view prop, std::string* out);
 Status blobSetProperty(TableHandle& h, int memo, std::string_view prop, std::string_view value);
+
+namespace testing {
+// Called at each step of Create ("begin", "file" once the physical file exists,
+// "locked" while the writer lock is held, "end") with the table's file name, so
+// that a test can stop one station there.
+using CreateStepHook = void (*)(const std::string& fileName, const char* step);
+void setCreateStepHook(CreateStepHook hook);
+} // namespace testing
 
 } // namespace twl

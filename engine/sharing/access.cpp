@@ -115,7 +115,7 @@ void FileSharing::close() {
     }
     locker_ = nullptr;
     access_ = Access::Idle;
-    shared_ = unshared_ = homeLocked_ = false;
+    shared_ = unshared_ = homeLocked_ = borrowed_ = false;
     readerMode_ = true;
 }
 
@@ -237,6 +237,7 @@ void FileSharing::end() {
     if (shared_ && access_ == Access::Writing) unlock(kWriterStart, kWriterLen);
     access_ = Access::Idle;
     readerMode_ = true;
+    borrowed_ = false;
 }
 
 Status FileSharing::toWriter(bool inTransaction, bool* relocked) {
@@ -264,6 +265,26 @@ Status FileSharing::toWriter(bool inTransaction, bool* relocked) {
 
 void FileSharing::toReader() {
     end();
+}
+
+bool FileSharing::tryWriterNow() {
+    if (!shared_ || !mode_.write || access_ != Access::Reading) return false;
+    // Our own slot lies inside the region: the same open converts it.
+    if (locker_->lock(kWriterStart, kWriterLen, RegionMode::Exclusive) != 0) return false;
+    access_ = Access::Writing;
+    borrowed_ = true;
+    return true;
+}
+
+void FileSharing::backToReading() {
+    if (!borrowed_) return;
+    borrowed_ = false;
+    // The slot's byte turns shared in place (never unlocked in between), then
+    // the rest of the region goes.
+    locker_->lock(kLockBase + slot_, 1, RegionMode::Shared);
+    if (slot_ > 0) unlock(kWriterStart, slot_);
+    if (slot_ + 1 < kReaderSlots) unlock(kLockBase + slot_ + 1, kReaderSlots - slot_ - 1);
+    access_ = Access::Reading;
 }
 
 Status FileSharing::lockForHomeWrites() {

@@ -21,7 +21,9 @@
 //
 // When the first lock call reports that the file system has no region locks,
 // the file is opened for this station alone (no further locks, `unshared()`
-// true) and the caller tells the user that the folder cannot be shared safely.
+// true): the policy (policy.h) then keeps every other station out with a lock
+// file beside the data file (lockfile.h), and the caller tells the user that
+// the folder cannot be shared.
 //
 // Every open starts in reader mode, writers included (the first access of an
 // open only checks the header), so that opening never waits for the writer.
@@ -42,6 +44,17 @@
 //                                               transaction does this before its
 //                                               begin: no slot, one header read]
 //   Reading/Writing --end-->          Idle     [end: unlock, back to reader mode]
+//   Writing --a build's batch commit--> Writing [no end: a key build stays the
+//                                               writer from its start to its end]
+//   Reading --recovery, nobody else--> Writing [tryWriterNow: the writer region
+//                                               without waiting, to finish an
+//                                               interrupted commit at once]
+//   Writing --recovery done-->        Reading  [backToReading: slot byte shared
+//                                               again, the rest unlocked]
+//   Reading/Writing --yield-->        Idle     [end, also for a transaction or a
+//                                               stream, when nothing is uncommitted:
+//                                               a station that waits for a hold or
+//                                               a table lock gives the lock back]
 //
 // acquireWriter: Exclusive kWriterIntent (wait; while others wait for it, in
 // line with them: share kWriterQueue and poll, never take it first), Exclusive kTurnstile (wait:
@@ -113,6 +126,11 @@ public:
     Status toWriter(bool inTransaction, bool* relocked);
     // Leave any access and enter reader mode.
     void toReader();
+    // Reading, with write access: the writer region at once if nobody else
+    // reads or writes (true), for as long as backToReading() waits. The slot
+    // is kept throughout: the way back turns its byte shared again first.
+    bool tryWriterNow();
+    void backToReading();
 
     // Deny-write opens take the writer region only to write pages home
     // (commit phase 2, roll forward), so that readers are kept out meanwhile.
@@ -144,6 +162,7 @@ private:
     bool shared_ = false;
     bool unshared_ = false;
     bool homeLocked_ = false;
+    bool borrowed_ = false; // tryWriterNow() holds the writer region
     uint32_t slot_ = 0;
 };
 

@@ -25,7 +25,18 @@ std::map<const EngineFile*, SharingPolicy*>& policies() {
     return m;
 }
 
+bool g_inUse = false;
+std::string g_inUseBy;
+
 } // namespace
+
+bool takeInUseRefusal(std::string* holder) {
+    const bool was = g_inUse;
+    if (was && holder) *holder = g_inUseBy;
+    g_inUse = false;
+    g_inUseBy.clear();
+    return was;
+}
 
 SharingPolicy* SharingPolicy::of(const EngineFile* f) {
     const auto it = policies().find(f);
@@ -49,6 +60,8 @@ SharingPolicy::~SharingPolicy() {
 
 void SharingPolicy::close() {
     s_.close();
+    if (lockIo_) lockFile_.release(*lockIo_);
+    lockIo_ = nullptr;
     if (file_) policies().erase(file_);
     file_ = nullptr;
     locker_.reset();
@@ -61,6 +74,7 @@ void SharingPolicy::ioReplacing(EngineFile& f) {
     // reading holds shared regions only.)
     s_.close();
     locker_.reset();
+    lockIo_ = nullptr; // the lock file stays this station's: taken again through the new one
     mode_.write = true;
 }
 
@@ -74,7 +88,21 @@ void SharingPolicy::closing(EngineFile& f) {
 Status SharingPolicy::ensureOpen(EngineFile& f) {
     if (s_.isOpen()) return {};
     locker_ = std::make_unique<IoLocker>(f.io());
-    const Status s = s_.open(locker_.get(), mode_, seed_);
+    Status s = s_.open(locker_.get(), mode_, seed_);
+    if (s && s_.unshared()) {
+        // No region locks: the lock file keeps every other station out.
+        std::string holder;
+        s = lockFile_.take(f.io(), &holder);
+        if (s) {
+            lockIo_ = &f.io();
+        } else {
+            s_.close();
+            if (s.code == kLockBusy) {
+                g_inUse = true;
+                g_inUseBy = holder;
+            }
+        }
+    }
     if (s) {
         file_ = &f;
         policies()[file_] = this;
@@ -108,6 +136,20 @@ void SharingPolicy::endAccess(EngineFile& f) {
     // A transaction keeps every lock of the files it covers until it ends.
     if (TransactionList::instance().covers(&f)) return;
     s_.end();
+}
+
+void SharingPolicy::yieldAccess(EngineFile&) {
+    // Also what a transaction keeps: a station that waits for another must
+    // not hold the lock that the other needs to go on (and to let it go).
+    s_.end();
+}
+
+bool SharingPolicy::writeNowIfFree(EngineFile&) {
+    return s_.tryWriterNow();
+}
+
+void SharingPolicy::doneWritingNow(EngineFile&) {
+    s_.backToReading();
 }
 
 bool SharingPolicy::shared() const {

@@ -6,6 +6,7 @@
 
 #include "file/engine_file.h"
 #include "sharing/access.h"
+#include "sharing/lockfile.h"
 
 #include <memory>
 
@@ -39,6 +40,9 @@ public:
     bool mayWrite(EngineFile& f) override;
     void closing(EngineFile& f) override;
     void ioReplacing(EngineFile& f) override;
+    void yieldAccess(EngineFile& f) override;
+    bool writeNowIfFree(EngineFile& f) override;
+    void doneWritingNow(EngineFile& f) override;
 
     // Writing operations switch first. Inside a transaction that covers the
     // file a held read lock is converted, never dropped (32 when that would
@@ -49,7 +53,8 @@ public:
     // a writer.
     Status switchToWriter(EngineFile& f) override;
 
-    // No region locks on this file system: the file is this station's alone.
+    // No region locks on this file system: the file is this station's alone,
+    // kept so by its lock file (lockfile.h).
     bool unshared() const { return s_.unshared(); }
     FileSharing& sharing() { return s_; }
     Locker* locker() { return locker_.get(); }
@@ -72,7 +77,14 @@ private:
     uint32_t seed_;
     std::unique_ptr<IoLocker> locker_;
     FileSharing s_;
+    StationLockFile lockFile_;
+    Io* lockIo_ = nullptr; // the Io the lock file was taken through, while it lives
 };
+
+// Whether an open was refused since the last call because another station's
+// lock file (a folder without region locks) names the file; `*holder` says
+// who. Cleared by asking.
+bool takeInUseRefusal(std::string* holder);
 
 // The recovery verdict from the control file (transaction.h), for every
 // engine file the engine opens.

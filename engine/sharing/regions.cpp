@@ -1,5 +1,7 @@
 #include "sharing/regions.h"
 
+#include "file/io.h"
+
 #include <cerrno>
 #include <fcntl.h>
 
@@ -31,6 +33,7 @@ int mapError(int e) {
 } // namespace
 
 int ofdTest(int fd, uint64_t start, uint64_t len, RegionMode mode) {
+    if (const int e = regionLockFault()) return mapError(e);
     struct flock fl = makeFlock(start, len, mode);
     for (;;) {
         if (fcntl(fd, F_OFD_GETLK, &fl) == 0) return fl.l_type == F_UNLCK ? 0 : EAGAIN;
@@ -43,6 +46,7 @@ int OfdLocker::test(uint64_t start, uint64_t len, RegionMode mode) {
 }
 
 int ofdLock(int fd, uint64_t start, uint64_t len, RegionMode mode) {
+    if (const int e = regionLockFault()) return mapError(e);
     struct flock fl = makeFlock(start, len, mode);
     for (;;) {
         if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;

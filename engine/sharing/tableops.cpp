@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <map>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -144,11 +145,16 @@ ChangeLock::~ChangeLock() {
 }
 
 Status lockTable(TableHandle& h, int seconds) {
-    const Status s = retryWhileBusy(holdLimit(seconds), TWL_ELOCKED, [&]() -> Status {
-        const int rc = take(h, h.tableId);
-        if (rc == EAGAIN) return TWL_ELOCKED;
-        return rc ? Status(TWL_EACCESS) : Status();
-    });
+    // Between attempts the access lock goes back: the holder of the table
+    // lock may need it to write (and it takes none itself).
+    const Status s = retryWhileBusy(
+        holdLimit(seconds), TWL_ELOCKED,
+        [&]() -> Status {
+            const int rc = take(h, h.tableId);
+            if (rc == EAGAIN) return TWL_ELOCKED;
+            return rc ? Status(TWL_EACCESS) : Status();
+        },
+        [&] { h.file->yieldAccess(); });
     if (s) stateOf(h).tableLocked = true;
     return s;
 }
@@ -224,18 +230,38 @@ Status beginTransaction(TableHandle& h) {
 
 Status commitTransaction(TableHandle& h) {
     TransactionList& t = TransactionList::instance();
-    t.setControlName(transactionControlFile());
-    const std::vector<StoreFile*> changed = changedFilesOfTransaction();
-    const Status s = t.commit(folderOf(h.fullPath));
-    if (!s) reportLostStreams(changed, s);
+    Status s;
+    try {
+        t.setControlName(transactionControlFile());
+        const std::vector<StoreFile*> changed = changedFilesOfTransaction();
+        s = t.commit(folderOf(h.fullPath));
+        if (!s) reportLostStreams(changed, s);
+    } catch (const std::bad_alloc&) {
+        // Before the commit began (t.commit() handles its own): the
+        // transaction ends without a change, as a failed commit does.
+        if (t.active()) t.rollback();
+        s = TWL_ENOMEM;
+    }
     endTransactionOfTables();
     return s;
 }
 
+void failTransaction(int code) {
+    TransactionList::instance().markFailed(code);
+}
+
 Status rollbackTransaction(TableHandle&) {
-    const std::vector<StoreFile*> changed = changedFilesOfTransaction();
+    std::vector<StoreFile*> changed;
+    try {
+        changed = changedFilesOfTransaction();
+    } catch (const std::bad_alloc&) {
+        changed.clear(); // the rollback itself needs no memory
+    }
     TransactionList::instance().rollback();
-    reportLostStreams(changed, TWL_EINTRANS);
+    try {
+        reportLostStreams(changed, TWL_EINTRANS);
+    } catch (const std::bad_alloc&) {
+    }
     endTransactionOfTables();
     return {};
 }

@@ -79,6 +79,9 @@ void releaseAllOf(TableHandle& h);
 Status beginTransaction(TableHandle& h);
 Status commitTransaction(TableHandle& h);
 Status rollbackTransaction(TableHandle& h);
+// An operation of the transaction failed and could not take back its own
+// changes: the Commit drops everything and fails with `code`.
+void failTransaction(int code);
 // Whether a transaction of this process holds the file (no commit, no end of
 // access for any table on it until the transaction ends).
 bool coveredByTransaction(StoreFile* f);

@@ -3,9 +3,12 @@
 #include "commands/dosname.h"
 #include "keys/btree.h"
 #include "sharing/policy.h"
+#include "sharing/station.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -20,12 +23,6 @@ constexpr uint8_t kMarkerKey[1] = {0xFF};
 ControlOpener& opener() {
     static ControlOpener o;
     return o;
-}
-
-void putBe(Bytes* b, uint32_t v) {
-    uint8_t p[4];
-    putBe32(p, v);
-    b->insert(b->end(), p, p + 4);
 }
 
 // The control file. A verdict opens it for one look-up; a process's commits
@@ -144,15 +141,29 @@ public:
         if (pid_ != getpid()) ctl_.abandon();
     }
 
-    // The control file at `path`, open (opened now when it is not).
+    // The control file at `path`, open (opened now when it is not: then the
+    // ids of stations killed on this host since it booted are cleared).
     Status use(const std::string& path) {
         dropInherited();
         if (ctl_.isOpen() && (path != path_ || (!opener() && !stillAt(path)))) close();
         if (ctl_.isOpen()) return {};
         if (Status s = ctl_.open(path, true); !s) return s;
+        pid_ = getpid(); // first: the session is this process's, whatever follows
         path_ = path;
-        pid_ = getpid();
+        clearDeadStations();
         return {};
+    }
+
+    // What this station owns in the control file, written beside it (the
+    // station file, FORMAT.md) before the ids it names can be in use:
+    // `reserved` an id no marker names, `inFlight` the id of a commit under
+    // way (its markers may be on disk), `issuing` one being issued.
+    void record(uint32_t reserved, uint32_t inFlight, bool issuing = false) {
+        if (!ctl_.isOpen()) return;
+        const std::string text = "Tarnwell control file station\n" + encodeStation(thisStation()) +
+                                 "reserved=" + std::to_string(reserved) + "\ninflight=" +
+                                 (issuing ? std::string("?") : std::to_string(inFlight)) + "\n";
+        (void)ctl_.file()->io().writeSidecar(stationSuffix(), text);
     }
 
     // Inherited by fork: the parent's id and locks, never this process's.
@@ -175,15 +186,57 @@ public:
         closing_ = true;
         if (reserved_ && pid_ == getpid()) ctl_.remove(reserved_);
         reserved_ = 0;
-        if (pid_ == getpid())
+        if (pid_ == getpid()) {
+            (void)ctl_.file()->io().removeSidecar(stationSuffix());
             ctl_.close();
-        else
+        } else {
             ctl_.abandon();
+        }
         path_.clear();
         closing_ = false;
     }
 
 private:
+    static constexpr const char* kStationPrefix = ".st-";
+
+    // ".st-HOST-PID": one station file per process.
+    static std::string stationSuffix() {
+        const StationId& me = thisStation();
+        std::string host;
+        for (char c : me.host)
+            host += (std::isalnum(uint8_t(c)) || c == '.' || c == '-') ? c : '_';
+        return std::string(kStationPrefix) + host + "-" + std::to_string(me.pid);
+    }
+
+    // A station that was killed leaves its station file and ids behind. Only
+    // a station of this host, gone since this host booted, is cleared: its
+    // file then says what it owned (written before use, and no power loss
+    // came between). Its reserved id goes (no marker names it); an id it had
+    // in flight, or was issuing, stays: a file whose commit it was in rolls
+    // back by it at its next open.
+    void clearDeadStations() {
+        Io& io = ctl_.file()->io();
+        std::vector<std::string> names;
+        if (io.listSidecars(kStationPrefix, &names) != 0) return;
+        const std::string mine = stationSuffix();
+        for (const std::string& suffix : names) {
+            std::string text;
+            StationId who;
+            if (suffix == mine || io.readSidecar(suffix, &text) != 0 || !parseStation(text, &who) ||
+                isThisProcess(who) || !goneThisBoot(who))
+                continue;
+            const uint32_t reserved = numberAfter(text, "\nreserved=");
+            if (reserved && !ctl_.remove(reserved)) continue; // tried again at the next start
+            (void)io.removeSidecar(suffix);
+        }
+    }
+
+    static uint32_t numberAfter(const std::string& text, const char* key) {
+        const auto at = text.find(key);
+        if (at == std::string::npos) return 0;
+        return uint32_t(std::strtoul(text.c_str() + at + std::strlen(key), nullptr, 10));
+    }
+
     // The file kept open is still the one the path names (markers name the
     // path: a control file replaced meanwhile must not be answered from ours).
     bool stillAt(const std::string& path) const {
@@ -200,12 +253,24 @@ private:
     bool closing_ = false;
 };
 
+Bytes markerOf(EngineFile& f, uint32_t id, const std::string& controlPath) {
+    return encodeMarker(id, markerControlName(controlPath, f.name()));
+}
+
+// Whether a file of the commit already holds the marker `id` would give it:
+// then recovery could not tell this commit's marker from the old one.
+bool namedBefore(const std::vector<EngineFile*>& files, uint32_t id, const std::string& path) {
+    for (EngineFile* f : files) {
+        Bytes old;
+        if (btreeGet(*f, ByteSpan(kMarkerKey, 1), &old) && old == markerOf(*f, id, path))
+            return true;
+    }
+    return false;
+}
+
 Status writeMarker(EngineFile& f, uint32_t id, const std::string& controlPath) {
     if (Status s = f.switchToWriter(); !s) return s;
-    // The commit that follows adds one to the change counter; the marker
-    // carries that value so that recovery can tell it from a stale one.
-    const Bytes data =
-        encodeMarker(id, markerControlName(controlPath, f.name()), f.changeCounter() + 1);
+    const Bytes data = markerOf(f, id, controlPath);
     btreeErase(f, ByteSpan(kMarkerKey, 1));
     btreeInsert(f, ByteSpan(kMarkerKey, 1), data);
     return {};
@@ -213,12 +278,10 @@ Status writeMarker(EngineFile& f, uint32_t id, const std::string& controlPath) {
 
 } // namespace
 
-Bytes encodeMarker(uint32_t id, std::string_view controlName, uint32_t counter) {
-    Bytes b;
-    putBe(&b, id);
-    b.insert(b.end(), controlName.begin(), controlName.end());
-    b.push_back(0);
-    putBe(&b, counter);
+Bytes encodeMarker(uint32_t id, std::string_view controlName) {
+    Bytes b(4 + controlName.size() + 1, 0); // the last byte: the zero
+    putBe32(b.data(), id);
+    if (!controlName.empty()) std::memcpy(b.data() + 4, controlName.data(), controlName.size());
     return b;
 }
 
@@ -291,15 +354,47 @@ void TransactionList::forget(EngineFile* f) {
 }
 
 Status TransactionList::commit(const std::string& folder) {
+    if (failed_) {
+        const Status why = failed_;
+        rollback();
+        return why;
+    }
     std::vector<EngineFile*> dirty;
     for (EngineFile* f : files_)
         if (f->dirty()) dirty.push_back(f);
     Status result;
-    if (dirty.size() == 1)
-        result = dirty.front()->commit();
-    else if (dirty.size() > 1)
-        result = commitMany(dirty, folder);
+    pastCommitPoint_ = false;
+    try {
+        if (dirty.size() == 1)
+            result = dirty.front()->commit();
+        else if (dirty.size() > 1)
+            result = commitMany(dirty, folder);
+    } catch (const std::bad_alloc&) {
+        // Out of memory in a step of the control file or of a marker (the
+        // files' own commits never throw). Before the commit point every file
+        // goes back, as for a failed write; after it they are finished.
+        ControlSession& session = ControlSession::instance();
+        if (!pastCommitPoint_) {
+            for (EngineFile* f : dirty)
+                (void)f->resetPending();
+            if (session.isOpen()) {
+                session.file().file()->discardChanges();
+                session.close();
+            }
+            result = TWL_ENOMEM;
+        } else {
+            for (EngineFile* f : dirty)
+                (void)f->commitPhase2();
+        }
+    }
     finish();
+    // In a folder without region locks the control file is one station's
+    // while it is open (its lock file): it is not kept between commits.
+    ControlSession& session = ControlSession::instance();
+    if (session.isOpen()) {
+        SharingPolicy* p = SharingPolicy::of(session.file().file());
+        if (p && p->unshared()) session.close();
+    }
     return result;
 }
 
@@ -313,11 +408,16 @@ Status TransactionList::commitMany(const std::vector<EngineFile*>& dirty,
     // C1: the id reserved by the commit before, already durable in the
     // control file; else one inserted now.
     uint32_t id = session.takeReserved();
-    if (!id) {
+    if (id) session.record(0, id); // in flight from here: its markers follow
+    while (!id || namedBefore(dirty, id, path)) {
+        // An id passed over stays in the control file: harmless, no pending
+        // area names it (the session gives the reserved one back at its end).
+        session.record(0, 0, true);
         if (Status s = ctl.add(&id); !s) {
             session.close();
             return s;
         }
+        session.record(0, id);
     }
     lastId_ = id;
 
@@ -338,10 +438,12 @@ Status TransactionList::commitMany(const std::vector<EngineFile*>& dirty,
             // each such file back at its next access.
             if (!named) {
                 uint32_t next = 0;
-                if (ctl.swap(id, &next))
+                if (ctl.swap(id, &next)) {
                     session.reserve(next);
-                else
+                    session.record(next, 0);
+                } else {
                     session.close();
+                }
             }
             return s;
         }
@@ -357,6 +459,8 @@ Status TransactionList::commitMany(const std::vector<EngineFile*>& dirty,
         return s;
     }
     session.reserve(next);
+    session.record(next, 0);
+    pastCommitPoint_ = true;
 
     // C4: committed. A failure now leaves the file failed until it is reopened;
     // the reopen finishes the copy (the control file no longer holds the id).
@@ -376,6 +480,7 @@ void TransactionList::finish() {
     std::vector<EngineFile*> files;
     files.swap(files_);
     active_ = false;
+    failed_ = 0;
     for (EngineFile* f : files) {
         if (f->dirty()) f->discardChanges();
         if (f->accessHeld()) f->endAccess();

@@ -32,7 +32,7 @@ enum class ControlKind {
     Line,      // line from (x, y) to (x + w, y + h); fg colour
     Region,    // invisible (or framed) area that raises Accepted when clicked
     Image,     // picture from `icon` or setImage(), scaled into the rectangle keeping its
-               // proportions
+               // proportions; with HScroll or VScroll shown at its own size, scrolled
     Progress,  // progress bar 0..100 (variable or setProgress)
     Menu,      // menu on the menu bar (parent 0) or a submenu (parent = menu)
     Item,      // menu item (parent = menu; parent 0 puts it on the menu bar itself)
@@ -60,6 +60,7 @@ enum : unsigned {
     HScroll = 1u << 15,    // list / text: horizontal scroll bar
     VScroll = 1u << 16,    // list / text: vertical scroll bar
     HelpButton = 1u << 17, // button: opens the help window at the window's keyword itself
+    Center = 1u << 18,     // prompt / string: text centred in its rectangle
 };
 }
 

@@ -155,6 +155,13 @@ QString Window::text(int control) const {
 void Window::setTip(int control, const QString& tip) {
     if (Control* c = d_->control(control)) c->setTip(tip);
 }
+void Window::setStatusText(int control, const QString& text) {
+    if (Control* c = d_->control(control)) c->desc.status = text;
+}
+QString Window::statusText(int control) const {
+    Control* c = d_->control(control);
+    return c ? c->desc.status : QString();
+}
 void Window::setColor(int control, QColor fg, QColor bg) {
     if (Control* c = d_->control(control)) {
         c->desc.fg = fg;

@@ -83,6 +83,8 @@ public:
     void setText(int control, const QString& text); // caption, prompt, item text, entry text
     QString text(int control) const;                // what the control shows now
     void setTip(int control, const QString& tip);
+    void setStatusText(int control, const QString& text); // its zone 1 text (menu items too)
+    QString statusText(int control) const;
     void setColor(int control, QColor fg, QColor bg = {});
     void setFont(int control, const QString& family, int size, bool bold);
     void setRect(int control, Rect at); // dialog units; zero w/h keep the size

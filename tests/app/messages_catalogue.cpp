@@ -58,6 +58,8 @@ const Case cases[] = {
      "Adding this record creates a duplicate entry for the key:CLIENT"},
     {30, "File Access Error", E, 1, 1, R, nullptr,
      "File (CLIENT) could not be opened.  Error: Access Denied (5)."},
+    {31, "File Access Error", E, 80, 16, R, nullptr,
+     "File (CLIENT) could not be opened.  Error: Access Denied (5)."},
     {32, "Confirm Delete", Q, 65, 64, R, nullptr,
      "You've selected to delete the highlighted record.  Press OK to confirm deletion of this "
      "record."},
@@ -72,6 +74,8 @@ const Case cases[] = {
     {36, "View Open Error", E, 1, 1, R, nullptr,
      "Error: (Access Denied (5)) attempting to open the current VIEW. Filter and Range Limits "
      "ignored."},
+    {37, "Update Operation Error", E, 1, 1, R, nullptr,
+     "This record was deleted by another station."},
 };
 
 } // namespace

@@ -14,11 +14,14 @@ using namespace vel::testing;
 namespace {
 
 bool opened = false;
+bool returned = false;
 
 QCoro::Task<> openClient() {
-    co_await CheckOpen(dict::CLIENT);
-    opened = true;
+    opened = co_await CheckOpen(dict::CLIENT);
+    returned = true;
 }
+
+constexpr int R = Button::Retry, C = Button::Cancel;
 
 struct Case {
     const char* name;
@@ -27,6 +30,7 @@ struct Case {
     std::vector<int> ops;                                // driver calls expected
     std::vector<const char*> titles;                     // message boxes expected
     const char* halt;                                    // closing text, or null
+    bool gaveUp = false;                                 // not opened, and the program goes on
 };
 
 const Case cases[] = {
@@ -82,6 +86,45 @@ const Case cases[] = {
      "Disk Error"},
     {"layout differs", {{TWL_Open, {47}}}, {}, {TWL_Open}, {"Invalid File"}, "Invalid File!"},
     {"any other error", {{TWL_Open, {5}}}, {}, {TWL_Open}, {"File Access Error"}, "Disk Error"},
+    // Another station keeps the file locked (32): a wait the user may go on with or give up.
+    {"locked, retried",
+     {{TWL_Open, {32, 0}}},
+     {R},
+     {TWL_Open, TWL_Open},
+     {"File Access Error"},
+     nullptr},
+    {"locked, given up",
+     {{TWL_Open, {32, 32}}},
+     {R, C},
+     {TWL_Open, TWL_Open},
+     {"File Access Error", "File Access Error"},
+     nullptr,
+     true},
+    {"create meets a lock, then finds the other station's file",
+     {{TWL_Open, {2, 0}}, {TWL_Create, {32}}},
+     {R},
+     {TWL_Open, TWL_Create, TWL_Open},
+     {"File Access Error"},
+     nullptr},
+    {"created file locked at its open",
+     {{TWL_Open, {2, 32, 0}}, {TWL_Create, {0}}},
+     {R},
+     {TWL_Open, TWL_Create, TWL_Open, TWL_Open},
+     {"File Access Error"},
+     nullptr},
+    {"rebuild meets a lock, given up",
+     {{TWL_Open, {46}}, {TWL_BuildAllKeys, {32}}},
+     {Button::Yes, C},
+     {TWL_Open, TWL_BuildAllKeys},
+     {"Invalid Key", "File Access Error"},
+     nullptr,
+     true},
+    {"reopen after rebuild locked, retried",
+     {{TWL_Open, {46, 32, 0}}, {TWL_BuildAllKeys, {0}}},
+     {Button::Yes, R},
+     {TWL_Open, TWL_BuildAllKeys, TWL_Open, TWL_Open},
+     {"Invalid Key", "File Access Error"},
+     nullptr},
 };
 
 class CheckOpenTest : public WindowTest {};
@@ -99,7 +142,7 @@ TEST_F(CheckOpenTest, EveryBranch) {
             h.answer(a);
         h.messages.clear();
         h.haltText.reset();
-        opened = false;
+        opened = returned = false;
         h.open(openClient);
         h.settle();
 
@@ -117,11 +160,28 @@ TEST_F(CheckOpenTest, EveryBranch) {
             EXPECT_FALSE(opened);
         } else {
             EXPECT_FALSE(h.haltText.has_value());
-            EXPECT_TRUE(opened);
+            EXPECT_TRUE(returned);
+            EXPECT_EQ(opened, !c.gaveUp);
         }
         h.closeDown();
         vel::detail::resetAfterCloseDown();
     }
+}
+
+// At 32 the message names the file and the lock, and offers Retry (the default) and Cancel.
+TEST_F(CheckOpenTest, LockedFileOffersRetryOrCancel) {
+    FakeFiles files;
+    files.addExisting("CLIENT");
+    files.fail("CLIENT", TWL_Open, {32});
+    h.answer(Button::Cancel);
+    h.open(openClient);
+    ASSERT_EQ(h.messages.size(), 1u);
+    EXPECT_EQ(h.messages[0].text.toStdString(),
+              "File (CLIENT) could not be opened.  Error: " + rt::errorTextFor(32) + " (32).");
+    EXPECT_EQ(h.messages[0].buttons, Button::Retry | Button::Cancel);
+    EXPECT_EQ(h.messages[0].defaultButton, Button::Retry);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(h.haltText.has_value());
 }
 
 TEST_F(CheckOpenTest, MessageNamesTheFileAndTheErrorWithTheDriversOwnText) {

@@ -128,20 +128,29 @@ TEST(FileCommit, FailedWriteAtEveryWriteIsReportedAndLeavesOldOrNew) {
         const bool reached = sc.store->writes >= n;
         const bool hit = reached && !sc.store->failedWriteZeros;
         sawZeros |= sc.store->failedWriteZeros;
-        EXPECT_EQ(st.ok(), !hit) << "write " << n;
         if (hit && !f->failed()) {
             // Before the commit point: the file is the old one, in memory too, and usable.
+            EXPECT_FALSE(st.ok()) << "write " << n;
             EXPECT_EQ(contents(*f), sc.before) << "write " << n;
             EXPECT_TRUE(btreeInsert(*f, bs("after-failure"), bs("x")));
             EXPECT_TRUE(f->commit().ok());
             EXPECT_TRUE(btreeErase(*f, bs("after-failure")));
             EXPECT_TRUE(f->commit().ok());
         } else if (hit) {
-            EXPECT_EQ(f->switchToWriter().code, TWL_EACCESS);
-            EXPECT_FALSE(f->commit().ok()); // no more writes until reopened
+            EXPECT_EQ(f->switchToWriter().code, TWL_EACCESS); // no more writes until reopened
+            EXPECT_TRUE(f->commit().ok());                    // nothing to write
+            if (st) {
+                // Past the commit point: what did not get home is read from its copy.
+                f->discardChanges();
+                EXPECT_EQ(contents(*f), sc.after) << "write " << n;
+            }
         }
         delete f;
-        sc.expectOldOrNew("fail write " + std::to_string(n));
+        bool isNew = false;
+        sc.expectOldOrNew("fail write " + std::to_string(n), &isNew);
+        // An error is never reported for a change that was kept, nor success
+        // for one that was lost.
+        EXPECT_EQ(st.ok(), !hit || isNew) << "write " << n;
         if (!reached) break;
     }
     EXPECT_TRUE(sawZeros) << "the commit grew the file without zeros ahead";
@@ -204,15 +213,18 @@ TEST(FileCommit, FailedFlushIsFatalForTheFileUntilReopened) {
         Scenario::change(*f);
         sc.store->resetFaults();
         sc.store->failFlushAt = m;
-        EXPECT_FALSE(f->commit().ok()) << "flush " << m;
+        // Flushes 3 and 4 come after the commit point: the change is made.
+        EXPECT_EQ(f->commit().ok(), m >= 3) << "flush " << m;
         EXPECT_TRUE(f->failed());
         EXPECT_FALSE(f->switchToWriter().ok());
         const int writes = sc.store->writes;
-        EXPECT_FALSE(f->commit().ok());
+        EXPECT_TRUE(f->commit().ok());       // nothing to write: no failure
         EXPECT_EQ(sc.store->writes, writes); // never retried
         f->release();                        // reports the failure; the object is gone either way
         sc.store->powerLoss(PowerLoss::Torn, uint32_t(m));
-        sc.expectOldOrNew("failed flush " + std::to_string(m));
+        bool isNew = false;
+        sc.expectOldOrNew("failed flush " + std::to_string(m), &isNew);
+        EXPECT_TRUE(isNew || m < 3) << "flush " << m;
     }
 }
 

@@ -2,12 +2,15 @@
 // with its file and table pick answered by a scripted host.
 #include "file/engine_file.h"
 #include "records/storefile.h"
+#include "records/table.h"
+#include "sharing/access.h"
 #include "sharing/transaction.h"
 #include "table_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -396,4 +399,105 @@ TEST(ShareCommands, CreateDoesNotReplaceATableInUse) {
     auto again = peopleTable(path);
     EXPECT_EQ(again->err(TWL_Create), 0); // nobody else has it open: replaced as asked
     EXPECT_TRUE(people(path).empty());
+}
+
+namespace {
+
+// The steps of Create at which the first station stops (SIGSTOP to itself).
+std::vector<std::string> g_stopAt;
+void stopAtStep(const std::string&, const char* step) {
+    if (std::find(g_stopAt.begin(), g_stopAt.end(), step) != g_stopAt.end()) raise(SIGSTOP);
+}
+
+// Waits until the process stops (true) or ends (false).
+bool stopped(pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+}
+
+int exitStatus(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+int twlCheck(const std::string& path) {
+    const std::string cmd =
+        std::string(VEL_TEST_BINARY_DIR) + "/tools/twl/twl check '" + path + "' >/dev/null";
+    return std::system(cmd.c_str());
+}
+
+} // namespace
+
+// Two stations find a table missing at once. Station A is stopped at each step
+// of its Create in turn; station B creates the table meanwhile (or, where A
+// holds a lock, gives up with 32 and finds A's table once A has gone on), adds
+// two records and closes it. When A goes on, its Create keeps B's table (52)
+// and A opens it: B's acknowledged records are all there and the file checks
+// clean.
+TEST(ShareCommands, RacingCreatesKeepTheOtherStationsTable) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* step;
+        int bOpen;   // B's first Open
+        int bCreate; // B's Create after it (-1: none)
+    } cases[] = {
+        {"begin", TWL_ENOTFOUND, 0},          // A found it missing
+        {"file", TWL_ENOTFOUND, TWL_ELOCKED}, // A made the file and reads it
+        {"locked", TWL_ELOCKED, -1},          // A writes the new table
+        {"end", 0, -1},                       // A's table is there
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        const std::string path = testPath(std::string("race-") + c.step);
+        const pid_t a = fork();
+        if (a == 0) {
+            g_stopAt = {c.step, "end"};
+            twl::testing::setCreateStepHook(&stopAtStep);
+            auto t = peopleTable(path);
+            if (t->err(TWL_Open, {Table::w(0x42)}) != TWL_ENOTFOUND) _exit(10);
+            const int created = t->err(TWL_Create);
+            if (created != 0 && created != TWL_EISOPEN) _exit(11);
+            if (t->err(TWL_Open, {Table::w(0x42)}) != 0) _exit(12);
+            t->setPerson(9, "A");
+            _exit(t->err(TWL_Add) == 0 ? 0 : 13);
+        }
+        ASSERT_TRUE(stopped(a));
+        bool aAtEnd = std::string(c.step) == "end";
+        auto b = peopleTable(path);
+        twl::share::setAccessWait(100ms);
+        int rc = b->err(TWL_Open, {Table::w(0x42)});
+        EXPECT_EQ(rc, c.bOpen);
+        if (rc == TWL_ENOTFOUND) {
+            rc = b->err(TWL_Create);
+            EXPECT_EQ(rc, c.bCreate);
+            if (rc == 0) rc = b->err(TWL_Open, {Table::w(0x42)});
+        }
+        twl::share::setAccessWait(5000ms);
+        if (rc == TWL_ELOCKED) {
+            // B tries again once A has finished its create: A's table is there.
+            kill(a, SIGCONT);
+            ASSERT_TRUE(stopped(a));
+            aAtEnd = true;
+            rc = b->err(TWL_Open, {Table::w(0x42)});
+        }
+        ASSERT_EQ(rc, 0);
+        for (int i = 1; i <= 2; ++i) {
+            b->setPerson(i, "B" + std::to_string(i));
+            EXPECT_EQ(b->err(TWL_Add), 0);
+        }
+        EXPECT_EQ(b->err(TWL_Close), 0);
+        // A goes on from wherever it stands, through the end of its create.
+        kill(a, SIGCONT);
+        if (!aAtEnd) {
+            ASSERT_TRUE(stopped(a));
+            kill(a, SIGCONT);
+        }
+        EXPECT_EQ(exitStatus(a), 0);
+        std::vector<std::string> got;
+        for (const auto& p : people(path))
+            got.push_back(p.first);
+        EXPECT_EQ(got, (std::vector<std::string>{"B1", "B2", "A"}));
+        EXPECT_EQ(twlCheck(path), 0);
+    }
 }

@@ -1,5 +1,11 @@
 #include "table_fixture.h"
 
+#include "file/engine_file.h"
+#include "records/names.h"
+#include "records/tablecheck.h"
+
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -32,12 +38,24 @@ void setTestFilter(FilterFn fn) {
     g_filter = fn;
 }
 
+namespace {
+NoteFn g_note = nullptr;
+void notify(void*, int what, FileBlock* fb, int arg) {
+    if (g_note) g_note(what, fb, arg);
+}
+} // namespace
+
+void setTestNotify(NoteFn fn) {
+    g_note = fn;
+}
+
 void installTestHost() {
     TwlHost h{};
     h.size = sizeof h;
     h.setError = setError;
     h.fatal = fatal;
     h.evalFilter = evalFilter;
+    h.notify = notify;
     twl_set_host(&h);
 }
 
@@ -60,6 +78,20 @@ std::string testPath(const std::string& stem) {
     }();
     (void)fresh;
     return (dir / (stem + std::to_string(++n))).string();
+}
+
+void checkTablesClean(const std::string& path) {
+    std::string full;
+    ASSERT_TRUE(twl::fullPathOf(path, &full).ok());
+    twl::OpenOptions opt;
+    opt.write = false;
+    twl::EngineFile* f = nullptr;
+    ASSERT_TRUE(twl::EngineFile::open(full, opt, &f).ok()) << full;
+    const twl::TableCheckReport r = twl::checkTables(*f);
+    f->release();
+    EXPECT_TRUE(r.file.ok()) << full << ": " << r.file.text();
+    for (const std::string& fault : r.faults)
+        ADD_FAILURE() << full << ": " << fault;
 }
 
 Table::Table(std::string name, uint16_t recordLength, Stream layout, std::vector<KeySpec> keys,

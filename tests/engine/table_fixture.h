@@ -99,6 +99,9 @@ int lastError();
 // The filter of BuildFilteredIndex under the test host (null: none).
 using FilterFn = int (*)(FileBlock* fb, const char* filter);
 void setTestFilter(FilterFn fn);
+// The host's notifications under the test host (null: none).
+using NoteFn = void (*)(int what, FileBlock* fb, int arg);
+void setTestNotify(NoteFn fn);
 
 class Table {
 public:
@@ -182,5 +185,10 @@ std::unique_ptr<Table> peopleTable(const std::string& path, uint8_t attributes =
 
 // A unique path in the test folder (tmpfs when available).
 std::string testPath(const std::string& stem);
+
+// What `twl check` does: walks every page and every table of the file (a
+// table path, extension added as by the engine) and reports each fault as a
+// test failure.
+void checkTablesClean(const std::string& path);
 
 } // namespace twltest

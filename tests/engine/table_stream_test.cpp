@@ -82,19 +82,22 @@ TEST_P(TableStreamLoss, EveryStreamingTableHearsOfItsLostChanges) {
         ASSERT_NE(code, 0);
     }
     // After a failed write the file is back at its last commit and goes on;
-    // after a failed flush it refuses with that error until it is reopened.
-    const int later = GetParam().fault == Fault::Write ? 0 : code;
+    // after a failed flush it reads on but refuses writes with that error
+    // until it is reopened.
+    const bool goesOn = GetParam().fault == Fault::Write;
     EXPECT_EQ(a->err(TWL_RecordCount), 0) << "reported once";
-    EXPECT_EQ(a->err(TWL_EndStream), later) << "already reported";
+    EXPECT_EQ(a->err(TWL_EndStream), 0) << "already reported";
     // C did nothing since: its EndStream is the first to hear, and reports it.
     EXPECT_EQ(c->err(TWL_EndStream), code);
-    EXPECT_EQ(c->err(TWL_RecordCount), later);
+    EXPECT_EQ(c->err(TWL_RecordCount), 0);
+    b->setPerson(3, "after");
+    EXPECT_EQ(b->err(TWL_Add), goesOn ? 0 : code);
     for (auto* t : {a.get(), b.get(), c.get()})
-        t->err(TWL_Close); // a failed file may refuse its final commit
+        EXPECT_EQ(t->err(TWL_Close), 0);
 
     // Reopened: the file as it was before the stream, and sound.
     store_->resetFaults();
-    for (auto [t, count] : {std::pair{a.get(), 0}, {b.get(), 1}, {c.get(), 0}}) {
+    for (auto [t, count] : {std::pair{a.get(), 0}, {b.get(), goesOn ? 2 : 1}, {c.get(), 0}}) {
         ASSERT_EQ(t->err(TWL_Open, {Table::w(0x40)}), 0);
         EXPECT_EQ(t->op(TWL_RecordCount).value, count);
         ASSERT_EQ(t->err(TWL_Close), 0);

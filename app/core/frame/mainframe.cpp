@@ -251,7 +251,8 @@ WindowDesc frameWindowDesc() {
 }
 
 QCoro::Task<> MAIN() {
-    co_await openMasterFiles();
+    // Without its master files the frame cannot work: the program ends.
+    if (!co_await openMasterFiles()) co_return;
     ensureReferenceData();
 
     Window w(frameWindowDesc());

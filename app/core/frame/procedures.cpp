@@ -6,6 +6,7 @@
 #include "masterdata/resources.h"
 #include "scans/scans.h"
 #include "masterdata/userpref.h"
+#include "reports/calendarreports.h"
 
 #include <cstring>
 #include <string>
@@ -39,9 +40,12 @@ const ProcedureEntry procedures[] = {
     {"SCANGROUP", &SCANGROUP},
     {"SCANFREE", &SCANFREE},
     {"CALENDARMAIN", nullptr},
-    // The two toolbar calendars run the day and week reports.
-    {"DAYPORT", nullptr},
-    {"WEEKPORT", nullptr},
+    // The calendar reports: CALENDARMAIN starts them by name, the toolbar's two
+    // calendars run the day and week reports.
+    {"DAYPORT", &DAYPORT},
+    {"DAYPEO", &DAYPEO},
+    {"WEEKPORT", &WEEKPORT},
+    {"FLEXPER", &FLEXPER},
     // The routine lists the user preferences start.
     {"BROWSEDURA", nullptr},
     {"BROWSEROUTINE", nullptr},

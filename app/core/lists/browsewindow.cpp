@@ -6,6 +6,7 @@
 #include "core/resourceselection.h"
 #include "core/ri/ri.h"
 #include "runtime/browse/search.h"
+#include "runtime/files.h"
 #include "runtime/text.h"
 #include "runtime/window/help.h"
 #include "runtime/window/popup.h"
@@ -129,6 +130,12 @@ struct Browse {
         browse::Position pos = e->position;
         int rc = view.reread(pos, true);
         if (rc == 0) co_return true;
+        // A row whose record another station deleted says so; one whose key
+        // another station changed is simply shown as it is now.
+        if (rc == TWL_ENOTFOUNDREC) {
+            rt::GetByFilePosition(*layout.file, pos); // the position leads with the record number
+            if (rt::errorCode() == TWL_ENOTFOUNDREC) co_await StandardWarning(37);
+        }
         co_await moved(page.refresh());
         co_return false;
     }
@@ -240,7 +247,10 @@ struct Browse {
 QCoro::Task<> runBrowse(const BrowseLayout* layoutPtr) {
     const BrowseLayout& layout = *layoutPtr;
     OwnCodes own = takeRequest();
-    co_await useFile(*layout.file);
+    if (!co_await useFile(*layout.file)) {
+        giveResponse(own); // the user gave up waiting for the file: no window
+        co_return;
+    }
     {
         Window w(layout.window());
         Browse b(layout, w, own);

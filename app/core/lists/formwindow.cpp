@@ -42,6 +42,17 @@ QCoro::Task<Saved> save(FormState& st) {
             if (layout.afterSave) co_await layout.afterSave(st, r);
             co_return Saved::Yes;
         }
+        if (r.recordGone) {
+            // Another station deleted the record (message 37 said so): no
+            // retry brings it back. The form keeps what was typed as a new
+            // record, which only a deliberate OK adds.
+            ri::asNewRecord(st.rec);
+            st.own.request = REQUEST_INSERT;
+            showStatus(st, layout.texts.insert);
+            redisplay(st);
+            st.w->select(layout.firstField);
+            co_return Saved::No;
+        }
         ri::setLastError(r.error);
         if (r.error == TWL_EDUPKEY) {
             // A duplicate name is the same mistake on insert and on change.
@@ -107,9 +118,12 @@ QCoro::Task<> runForm(const FormLayout* layoutPtr) {
     const FormLayout& layout = *layoutPtr;
     FormState st{layout, nullptr, {}, {}, {}, false, {}};
     st.own = takeRequest();
-    co_await useFile(*layout.file);
-    for (FileBlock* f : layout.alsoUses)
-        co_await useFile(*f);
+    std::vector<FileBlock*> files{layout.file};
+    files.insert(files.end(), layout.alsoUses.begin(), layout.alsoUses.end());
+    if (!co_await useFiles(files)) {
+        giveResponse(st.own); // the user gave up waiting for a file: no form
+        co_return;
+    }
     st.rec =
         st.own.request == REQUEST_INSERT ? ri::editNew(*layout.file) : ri::editCurrent(*layout.file);
     if (layout.onOpen) layout.onOpen(st);

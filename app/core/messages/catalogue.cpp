@@ -11,6 +11,7 @@ namespace {
 constexpr int OK = Button::Ok;
 constexpr int YES_NO = Button::Yes | Button::No;
 constexpr int OK_CANCEL = Button::Ok | Button::Cancel;
+constexpr int RETRY_CANCEL = Button::Retry | Button::Cancel;
 constexpr int YES_NO_CANCEL = Button::Yes | Button::No | Button::Cancel;
 constexpr auto RET = AfterWarning::Returns;
 constexpr auto STOP = AfterWarning::Stops;
@@ -18,7 +19,7 @@ constexpr auto STOP = AfterWarning::Stops;
 // Message 15 when no error is set or the write met a record another station changed.
 constexpr const char* changedByAnotherStation = "This record was changed by another station.";
 
-constexpr std::array<WarningEntry, 20> catalogue{{
+constexpr std::array<WarningEntry, 22> catalogue{{
     {1, "Invalid File", "Error: ({T}) accessing {A1}.  Press OK to end this application.",
      MessageIcon::Error, OK, OK, STOP, "Invalid File!"},
     {2, "Invalid Key", "{A1} key file is invalid.  Do you want to rebuild the key?",
@@ -63,6 +64,9 @@ constexpr std::array<WarningEntry, 20> catalogue{{
      MessageIcon::Error, OK, OK, RET, nullptr},
     {30, "File Access Error", "File ({A1}) could not be opened.  Error: {T}.", MessageIcon::Error,
      OK, OK, RET, nullptr},
+    // 30 when another station keeps the file locked: a wait, not a broken file.
+    {31, "File Access Error", "File ({A1}) could not be opened.  Error: {T}.", MessageIcon::Error,
+     RETRY_CANCEL, Button::Retry, RET, nullptr},
     {32, "Confirm Delete",
      "You've selected to delete the highlighted record.  Press OK to confirm deletion of this "
      "record.",
@@ -79,6 +83,9 @@ constexpr std::array<WarningEntry, 20> catalogue{{
      MessageIcon::Error, OK, OK, RET, nullptr},
     {36, "View Open Error",
      "Error: ({T}) attempting to open the current VIEW. Filter and Range Limits ignored.",
+     MessageIcon::Error, OK, OK, RET, nullptr},
+    // A save or a change of a record that another station deleted meanwhile.
+    {37, "Update Operation Error", "This record was deleted by another station.",
      MessageIcon::Error, OK, OK, RET, nullptr},
 }};
 

@@ -9,6 +9,7 @@ namespace {
 
 int failAfter = -1;
 int failError = 5;
+void (*beforeCommitHook)() = nullptr;
 
 // A write that the test hook makes fail, as the driver would report it.
 bool injectedFailure(FileBlock& f) {
@@ -92,6 +93,7 @@ QCoro::Task<int> beginTransaction(std::vector<FileBlock*> files, std::chrono::mi
 
 int commit() {
     if (inTransaction.empty()) return 0;
+    if (beforeCommitHook) beforeCommitHook();
     rt::Commit(*inTransaction.front());
     int rc = rt::errorCode();
     inTransaction.clear();
@@ -118,6 +120,9 @@ namespace testing {
 void failWriteAfter(int writes, int error) {
     failAfter = writes;
     failError = error;
+}
+void setBeforeCommit(void (*hook)()) {
+    beforeCommitHook = hook;
 }
 } // namespace testing
 

@@ -39,6 +39,9 @@ namespace testing {
 // The write (put, add or remove) after `writes` more succeed fails with
 // `error`; -1 switches the failure off.
 void failWriteAfter(int writes, int error = 5);
+// Called just before a routine commits its transaction, with every lock of it
+// held (a test stops a station there); null: none.
+void setBeforeCommit(void (*hook)());
 } // namespace testing
 
 } // namespace vel::ri

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <qcoro/qcorotask.h>
 #include <string>
+#include <vector>
 
 namespace vel::ri {
 
@@ -47,15 +48,28 @@ struct RiResult {
     // was deleted), for the form to merge its changes into.
     RecordCopy stored;
     bool storedExists = false;
+    // Another station deleted the record meanwhile (message 37 was shown):
+    // nothing was written, and a retry would only fail again.
+    bool recordGone = false;
     // Resources: whether the "ALL" group list held (or now holds) the resource.
     bool allInStep = true;
 };
 
 // Write the form's changed record (cascading a changed key) / delete it
 // (with its dependants). Files: CLIENT, GROUP, RESOURCES, DURLIST,
-// ROUTINEACT, SPECIAL, USERPREF; RIDelete also ACTIVITY.
+// ROUTINEACT, SPECIAL, USERPREF; RIDelete also ACTIVITY. RIUpdate of a record
+// that is not stored (any more) writes nothing: recordGone, message 37. A
+// transaction file that another station keeps locked, when the user gives up
+// waiting for it (message 31), fails the routine with error 32.
 QCoro::Task<RiResult> RIUpdate(EditedRecord& rec);
 QCoro::Task<RiResult> RIDelete(EditedRecord& rec);
+
+// Add the resources (short names) to the group the form edits, in one
+// transaction with the check that the group is still stored under its saved
+// name: when another station deleted it, nothing is added (recordGone,
+// message 37); renamed it, nothing is added (error 89, message 15). A member
+// already there, or one that cannot be added, is skipped.
+QCoro::Task<RiResult> RIAddMembers(EditedRecord& group, std::vector<std::string> resources);
 
 // Add a new record from the form (no transaction but for resources, whose
 // "ALL" membership is added with them, and whose short names must differ from
@@ -64,8 +78,13 @@ QCoro::Task<RiResult> RIAdd(EditedRecord& rec);
 
 // After error 89: take the other station's record as the new base and keep
 // the form's own changes on top, so that a retry neither fails for ever nor
-// silently overwrites the other change.
+// silently overwrites the other change. Nothing to merge with when the record
+// was deleted (recordGone): the form is left as it was.
 void mergeAfterConflict(EditedRecord& rec, const RiResult& conflict);
+
+// After recordGone: the form's values become a new record, which only an
+// RIAdd (a deliberate Add of the user) stores.
+void asNewRecord(EditedRecord& rec);
 
 // A file's buffer emptied as a new record: text blank, numbers 0; memos blank.
 void clearBuffer(FileBlock& f);

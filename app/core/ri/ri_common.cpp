@@ -127,12 +127,7 @@ EditedRecord editNew(FileBlock& f) {
 }
 
 void mergeAfterConflict(EditedRecord& rec, const RiResult& conflict) {
-    if (!conflict.storedExists) {
-        // Deleted meanwhile: the next save adds the form's record again.
-        rec.recordNumber = 0;
-        rec.asRead = rec.record;
-        return;
-    }
+    if (!conflict.storedExists) return; // deleted: nothing to merge with
     rec.record =
         lists::mergeChanges(rec.asRead, rec.record, conflict.stored, detail::fieldSpans(*rec.file));
     rec.asRead = conflict.stored;
@@ -141,6 +136,12 @@ void mergeAfterConflict(EditedRecord& rec, const RiResult& conflict) {
     restore(f, conflict.stored);
     rec.savedKey = keyText(f);
     restore(f, keep);
+}
+
+void asNewRecord(EditedRecord& rec) {
+    rec.recordNumber = 0;
+    rec.asRead = rec.record;
+    rec.savedKey.clear();
 }
 
 const char* fileLabel(const FileBlock& f) {
@@ -229,15 +230,18 @@ bool removeAll(Run& run, FileBlock& ref, const std::vector<int32_t>& numbers) {
     return true;
 }
 
+bool recordGone(Run& run) {
+    run.result.storedExists = false;
+    run.result.recordGone = true;
+    return run.fail(TWL_ENOTFOUNDREC, {37, {}, {}});
+}
+
 bool checkUnchanged(Run& run, EditedRecord& rec) {
     FileBlock& f = *rec.file;
     // Watched, so that a change slipping in before the write still fails it.
     watch(f);
     int rc = getByRecordNumber(f, rec.recordNumber);
-    if (rc == TWL_ENOTFOUNDREC) {
-        run.result.storedExists = false;
-        return run.fail(TWL_ECHANGED, {15, "Record Changed by Another Station", {}});
-    }
+    if (rc == TWL_ENOTFOUNDREC) return recordGone(run);
     if (rc != 0) return run.fail(rc, {35, label(f), {}});
     RecordCopy now = capture(f);
     if (!(now == rec.asRead)) {
@@ -250,9 +254,15 @@ bool checkUnchanged(Run& run, EditedRecord& rec) {
 
 QCoro::Task<RiResult> framed(EditedRecord& rec, std::vector<FileBlock*> files,
                              const char* operation, Body body) {
-    for (FileBlock* f : files)
-        co_await useFile(*f);
     Run run;
+    if (!co_await useFiles(files)) {
+        // The user gave up waiting for a file another station keeps locked
+        // (message 31 said so): nothing was begun.
+        restore(*rec.file, rec.record);
+        setLastError(TWL_ELOCKED);
+        run.failQuietly(TWL_ELOCKED);
+        co_return run.result;
+    }
     int rc = co_await beginTransaction(files, 2000ms);
     if (rc != 0) {
         rollback();

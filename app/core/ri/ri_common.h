@@ -3,6 +3,7 @@
 
 #include "core/ri/ri.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,8 +59,11 @@ bool rewrite(Run& run, FileBlock& ref, Field field, const std::vector<int32_t>& 
 bool removeAll(Run& run, FileBlock& ref, const std::vector<int32_t>& numbers);
 
 // Read the stored record again and compare it with what the form read.
-// Error 89 (message 15) when another station changed or deleted it.
+// Error 89 (message 15) when another station changed it; recordGone (error
+// 35, message 37) when another station deleted it.
 bool checkUnchanged(Run& run, EditedRecord& rec);
+// Fails the run as "deleted by another station".
+bool recordGone(Run& run);
 
 // The file's label ("CLIENT").
 const char* label(const FileBlock& f);
@@ -67,7 +71,7 @@ const char* label(const FileBlock& f);
 std::vector<lists::FieldSpan> fieldSpans(const FileBlock& f);
 
 // Begin, run the body, commit or roll back, then show the warning.
-using Body = bool (*)(Run&, EditedRecord&);
+using Body = std::function<bool(Run&, EditedRecord&)>;
 QCoro::Task<RiResult> framed(EditedRecord& rec, std::vector<FileBlock*> files,
                              const char* operation, Body body);
 

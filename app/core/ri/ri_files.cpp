@@ -1,6 +1,7 @@
 // RIUpdate, RIDelete and RIAdd of every master file: which dependants a
 // change reaches, and in which transaction.
 #include "core/dict/files.h"
+#include "core/messages/standardwarning.h"
 #include "core/ri/ops.h"
 #include "core/ri/ri.h"
 #include "core/ri/ri_common.h"
@@ -117,7 +118,9 @@ bool updateBody(Run& run, EditedRecord& rec) {
     if (rc == TWL_EDUPKEY) return run.failQuietly(rc);
     if (rc == TWL_ECHANGED) {
         // Changed between the check and the write: the form merges with it.
-        if (getByRecordNumber(f, rec.recordNumber) == 0) {
+        int read = getByRecordNumber(f, rec.recordNumber);
+        if (read == TWL_ENOTFOUNDREC) return detail::recordGone(run);
+        if (read == 0) {
             run.result.stored = capture(f);
             run.result.storedExists = true;
         }
@@ -217,6 +220,33 @@ bool addResourceBody(Run& run, EditedRecord& rec) {
     return true;
 }
 
+// The group as stored under the form's saved name, then its new members.
+bool addMembersBody(Run& run, EditedRecord& rec, const std::vector<std::string>& resources) {
+    clearBuffer(GROUP);
+    rt::assign(GRO.GROUP, rec.savedKey);
+    int rc = getByKey(GROUP, GRO.GROUP_KEY);
+    if (rc == TWL_ENOTFOUNDREC) {
+        // Under another name now: changed by another station; else deleted.
+        if (rec.recordNumber != 0 && getByRecordNumber(GROUP, rec.recordNumber) == 0)
+            return run.fail(TWL_ECHANGED, {15, "Record Changed by Another Station", {}});
+        return detail::recordGone(run);
+    }
+    if (rc != 0) return run.fail(rc, {35, "GROUP", {}});
+    for (const std::string& r : resources) {
+        clearBuffer(GROUPRESOURCES);
+        rt::assign(GRP.GROUP, rec.savedKey);
+        rt::assign(GRP.RESOURCES, r);
+        rc = getByKey(GROUPRESOURCES, GRP.GROUP_KEY);
+        if (rc == 0) continue; // a member already
+        if (rc != TWL_ENOTFOUNDREC) return run.fail(rc, {35, "GROUPRESOURCES", {}});
+        clearBuffer(GROUPRESOURCES);
+        rt::assign(GRP.GROUP, rec.savedKey);
+        rt::assign(GRP.RESOURCES, r);
+        add(GROUPRESOURCES); // one that cannot be added is skipped
+    }
+    return true;
+}
+
 std::vector<FileBlock*> updateFiles(FileBlock& f) {
     if (&f == &CLIENT) return {&CLIENT, &ACTIVITY, &DATES};
     if (&f == &GROUP) return {&GROUP, &ACTIVITY, &DATES, &GROUPRESOURCES};
@@ -242,8 +272,16 @@ void settled(EditedRecord& rec) {
 } // namespace
 
 QCoro::Task<RiResult> RIUpdate(EditedRecord& rec) {
-    if (rec.recordNumber == 0)
-        co_return co_await RIAdd(rec); // the stored record was deleted meanwhile
+    if (rec.recordNumber == 0) {
+        // Not found when the form opened: a change never adds it again.
+        RiResult r;
+        r.code = 1;
+        r.error = TWL_ENOTFOUNDREC;
+        r.recordGone = true;
+        setLastError(r.error);
+        co_await StandardWarning(37);
+        co_return r;
+    }
     std::vector<FileBlock*> files = updateFiles(*rec.file);
     RiResult r = co_await detail::framed(rec, files, "Update", &updateBody);
     if (r.code == 0) settled(rec);
@@ -253,6 +291,14 @@ QCoro::Task<RiResult> RIUpdate(EditedRecord& rec) {
 QCoro::Task<RiResult> RIDelete(EditedRecord& rec) {
     std::vector<FileBlock*> files = deleteFiles(*rec.file);
     co_return co_await detail::framed(rec, files, "Delete", &deleteBody);
+}
+
+QCoro::Task<RiResult> RIAddMembers(EditedRecord& group, std::vector<std::string> resources) {
+    std::vector<FileBlock*> files{&GROUP, &GROUPRESOURCES};
+    detail::Body body = [&resources](Run& run, EditedRecord& rec) {
+        return addMembersBody(run, rec, resources);
+    };
+    co_return co_await detail::framed(group, files, "Insert", body);
 }
 
 QCoro::Task<RiResult> RIAdd(EditedRecord& rec) {

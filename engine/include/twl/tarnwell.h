@@ -265,8 +265,15 @@ enum {
     TWL_NOTE_OPENED = 2,      /* the table is open; arg = access mode */
     TWL_NOTE_CLOSED = 3,      /* the table was closed */
     TWL_NOTE_AFTER = 4,       /* after a state-changing operation; arg = operation code */
-    TWL_NOTE_UNSHARED = 5     /* the folder gives no region locks: the file is open for this
+    TWL_NOTE_UNSHARED = 5,    /* the folder gives no region locks: the file is open for this
                                  station alone and cannot be shared safely; arg = access mode */
+    TWL_NOTE_IN_USE = 6,      /* the folder gives no region locks and another station has the
+                                 file open, as its lock file (the file's name + ".lck") says:
+                                 the call failed with 32; arg = 0 */
+    TWL_NOTE_UNFINISHED = 7   /* a change of this call was committed, but writing it into its
+                                 place failed: it is kept (the call succeeded), and the file
+                                 refuses every write (5) until all its tables are closed and
+                                 it is opened again, which finishes the change; arg = operation */
 };
 
 /* The import file selection, filled in by the host's window (flags 0x01: use the

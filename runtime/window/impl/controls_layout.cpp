@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -204,10 +205,26 @@ class Image : public Control {
 public:
     using Control::Control;
     ImageWidget* view = nullptr;
+    QScrollArea* scroller = nullptr; // with HScroll / VScroll: the image at its own size
     void build() override {
-        view = new ImageWidget(canvas());
-        widget = view;
-        tag(view);
+        if (desc.flags & (ControlFlag::HScroll | ControlFlag::VScroll)) {
+            scroller = new QScrollArea(canvas());
+            scroller->setFrameShape(QFrame::NoFrame);
+            scroller->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            scroller->setHorizontalScrollBarPolicy(
+                desc.flags & ControlFlag::HScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            scroller->setVerticalScrollBarPolicy(
+                desc.flags & ControlFlag::VScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            view = new ImageWidget(nullptr);
+            scroller->setWidget(view);
+            widget = scroller;
+            tag(scroller);
+            tag(view);
+        } else {
+            view = new ImageWidget(canvas());
+            widget = view;
+            tag(view);
+        }
         place();
         if (!desc.icon.isEmpty()) setIcon(desc.icon);
     }
@@ -219,6 +236,7 @@ public:
     }
     void setImage(const QImage& img) override {
         view->image = img;
+        if (scroller) view->resize(img.isNull() ? QSize() : img.deviceIndependentSize().toSize());
         view->update();
     }
 };

@@ -23,6 +23,7 @@ public:
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setText(desc.text);
         if (desc.kind == ControlKind::String) label->setTextFormat(Qt::PlainText);
+        if (desc.flags & ControlFlag::Center) label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         place();
     }
     void display() override {
