@@ -4,9 +4,9 @@
 #include "maintenance/maintenance.h"
 #include "masterdata/browseclient.h"
 #include "masterdata/resources.h"
-#include "scans/scans.h"
 #include "masterdata/userpref.h"
 #include "reports/calendarreports.h"
+#include "scans/scans.h"
 
 #include <cstring>
 #include <string>
@@ -46,6 +46,9 @@ const ProcedureEntry procedures[] = {
     {"DAYPEO", &DAYPEO},
     {"WEEKPORT", &WEEKPORT},
     {"FLEXPER", &FLEXPER},
+    // The printed scans, which CALENDARMAIN starts by name as well.
+    {"SCANRESRPT", &SCANRESRPT},
+    {"SCANGROUPRPT", &SCANGROUPRPT},
     // The routine lists the user preferences start.
     {"BROWSEDURA", nullptr},
     {"BROWSEROUTINE", nullptr},
