@@ -30,9 +30,25 @@ struct EngineScanFiles::Saved {
                    activity = ri::capture(ACTIVITY), members = ri::capture(GROUPRESOURCES);
 };
 
-EngineScanFiles::EngineScanFiles() : saved_(new Saved) {}
+namespace {
+FileBlock* const kStreamed[] = {&DATES, &RESACT, &ACTIVITY, &GROUPRESOURCES};
+}
+
+// The reads of one scan under one access of each file (a stream writes nothing
+// here): one lock per file and scan instead of one per read. A scan never waits
+// between its reads, so no other window reads these files in between.
+EngineScanFiles::EngineScanFiles() : saved_(new Saved) {
+    for (FileBlock* f : kStreamed)
+        rt::BeginStream(*f);
+    rt::clearError();
+}
 
 EngineScanFiles::~EngineScanFiles() {
+    const int keep = rt::errorCode();
+    FileBlock* keepFile = rt::errorFile();
+    for (FileBlock* f : kStreamed)
+        rt::EndStream(*f);
+    rt::setError(keep, keepFile);
     ri::restore(DATES, saved_->dates);
     ri::restore(RESACT, saved_->resact);
     ri::restore(ACTIVITY, saved_->activity);
