@@ -237,8 +237,10 @@ Row row(long i) {
     r.date = int32_t(80000 + (i * 37) % 3650);
     r.time = int32_t(2880001 + (i % 8) * 360000);
     r.end = r.time + 180000;
-    std::snprintf(r.datetext, sizeof r.datetext, "%s %02d,%04d", kMonths[(r.date / 30) % 12],
-                  r.date % 28 + 1, 2020 + (r.date - 80000) / 365);
+    // Unsigned, so that the compiler sees the day's two digits and the year's four.
+    const unsigned days = unsigned(r.date - 80000);
+    std::snprintf(r.datetext, sizeof r.datetext, "%s %02u,%04u", kMonths[(r.date / 30) % 12],
+                  unsigned(r.date) % 28u + 1u, 2020u + days / 365u % 10u);
     std::memcpy(r.dayname, kDays[r.date % 7], 5);
     return r;
 }

@@ -43,10 +43,10 @@ struct Options {
 
 // Client i's name: spread over the alphabet, unique.
 std::string name(long i) {
-    static const char* first[] = {"Acme", "Baker", "Cole", "Dunn", "Ellis", "Frost", "Grant",
-                                  "Hale", "Irwin", "Jones", "Knox", "Lane", "Moss", "Nash",
-                                  "Owen", "Price", "Quinn", "Reed", "Shaw", "Todd", "Upton",
-                                  "Vance", "Webb", "Xu", "Young", "Zeller"};
+    static const char* first[] = {"Acme",  "Baker", "Cole",  "Dunn",  "Ellis", "Frost", "Grant",
+                                  "Hale",  "Irwin", "Jones", "Knox",  "Lane",  "Moss",  "Nash",
+                                  "Owen",  "Price", "Quinn", "Reed",  "Shaw",  "Todd",  "Upton",
+                                  "Vance", "Webb",  "Xu",    "Young", "Zeller"};
     char buf[40];
     std::snprintf(buf, sizeof buf, "%s %06ld", first[(i * 7) % 26], (i * 7919) % 1000003);
     return buf;
@@ -105,11 +105,11 @@ struct Sql {
         sqlite3_prepare_v2(
             db, ("SELECT name FROM client WHERE name > ? ORDER BY name LIMIT " + n).c_str(), -1,
             &after, nullptr);
-        sqlite3_prepare_v2(
-            db, ("SELECT name FROM (SELECT name FROM client ORDER BY name DESC LIMIT " + n +
-                 ") ORDER BY name")
-                    .c_str(),
-            -1, &last, nullptr);
+        sqlite3_prepare_v2(db,
+                           ("SELECT name FROM (SELECT name FROM client ORDER BY name DESC LIMIT " +
+                            n + ") ORDER BY name")
+                               .c_str(),
+                           -1, &last, nullptr);
         sqlite3_prepare_v2(
             db, ("SELECT name FROM client WHERE name >= ? ORDER BY name LIMIT " + n).c_str(), -1,
             &from, nullptr);
@@ -176,7 +176,9 @@ int main(int argc, char** argv) {
     sql.prepare(o.rows);
 
     // ---- the list machinery ---------------------------------------------------
-    auto columns = [] { return std::vector<std::string>{std::string(rt::clip(rt::view(CLI.CLIENT)))}; };
+    auto columns = [] {
+        return std::vector<std::string>{std::string(rt::clip(rt::view(CLI.CLIENT)))};
+    };
     browse::FileView view(CLIENT, CLI_t::CLIENT_KEY,
                           {offsetof(CLI_t, CLIENT), sizeof CLI.CLIENT, true}, columns);
     browse::Page page(view, {o.rows});
@@ -203,22 +205,20 @@ int main(int argc, char** argv) {
         {"pagedown", perAction(o.repeat, [&](int) { check(page.pageDown(), "page down"); }),
          perAction(o.repeat, [&](int) {
              sqlite3_bind_text(sql.after, 1, sql.lastName.c_str(), -1, SQLITE_TRANSIENT);
-             if (sql.page(sql.after, rows) > 0)
-                 sql.lastName = rows.back();
+             if (sql.page(sql.after, rows) > 0) sql.lastName = rows.back();
          })});
     figures.push_back({"end", perAction(o.repeat, [&](int) { check(page.bottom(), "bottom"); }),
                        perAction(o.repeat, [&](int) { sql.page(sql.last, rows); })});
     figures.push_back(
-        {"locator", perAction(o.repeat, [&](int i) {
-             check(page.locate(std::string(1, letters[i % 26])), "locate");
-         }),
+        {"locator",
+         perAction(o.repeat,
+                   [&](int i) { check(page.locate(std::string(1, letters[i % 26])), "locate"); }),
          perAction(o.repeat, [&](int i) {
              std::string l(1, letters[i % 26]);
              sqlite3_bind_text(sql.from, 1, l.c_str(), -1, SQLITE_TRANSIENT);
              sql.page(sql.from, rows);
          })});
-    double readsPerAction =
-        double(view.reads() - readsBefore) / double(4 * o.repeat);
+    double readsPerAction = double(view.reads() - readsBefore) / double(4 * o.repeat);
 
     std::printf("list_vs_sqlite: %ld clients, %d rows a page, %d runs per action, folder %s\n",
                 o.clients, o.rows, o.repeat, folder.c_str());

@@ -74,6 +74,14 @@ QCoro::Task<bool> CheckOpen(FileBlock& file) {
             }
         }
         co_await StandardWarning(30, name);
+        // A file under an owner password that does not read as an engine file was most
+        // likely enciphered with another password: say so, for the user cannot tell.
+        if (code == TWL_ENOTTWL && file.ownerPasswordLen > 0)
+            haltProgram(QString::fromStdString(
+                "Disk Error\n\n" + name +
+                " is protected by the owner password: the owner password may be wrong. Every "
+                "station that shares this folder must use the same one (--owner-password=TEXT or "
+                "VELMORAN_OWNER_PASSWORD)."));
         haltProgram("Disk Error");
         co_return false;
     }

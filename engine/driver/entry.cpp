@@ -133,7 +133,8 @@ Status send(Call& c) {
     }
     if (auto at = cmd.find("PNM="); at != std::string::npos) {
         if (!open) return {};
-        const std::string after = std::string(1, char(TR_TABLENAME)) + cmd.substr(at + 4);
+        std::string after(1, char(TR_TABLENAME));
+        after.append(cmd, at + 4); // not operator+: g++ 12 -O3 sees a false -Wrestrict there
         Entry e;
         if (h.file->next(after, &e) && !e.key().empty() && uint8_t(e.key()[0]) == TR_TABLENAME)
             g_text = std::string(e.key().substr(1));

@@ -213,7 +213,7 @@ Status blobGetProperty(TableHandle& h, int memo, std::string_view prop, std::str
         handles()[id] = m->blob;
         *out = std::to_string(id);
     } else {
-        *out = "0";
+        out->assign(1, '0'); // not = "0": g++ 12 -O3 sees a false -Wrestrict there
     }
     return {};
 }

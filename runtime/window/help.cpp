@@ -35,8 +35,9 @@ QString resolve(const QString& name) {
     if (name.isEmpty()) return {};
     QStringList candidates;
     if (QFileInfo(name).isAbsolute()) candidates << name;
-    candidates << QDir::current().filePath(name)
-               << QDir(QCoreApplication::applicationDirPath()).filePath(name)
+    const QDir program(QCoreApplication::applicationDirPath());
+    candidates << QDir::current().filePath(name) << program.filePath(name)
+               << program.filePath("../share/velmoran/" + QFileInfo(name).fileName())
                << ":/help/" + QFileInfo(name).fileName();
     for (const QString& c : candidates)
         if (QFile::exists(c)) return c;

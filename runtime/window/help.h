@@ -12,7 +12,8 @@
 namespace vel {
 
 // Names the help file: an absolute path, or a name looked up in the current folder, beside the
-// program and in the resources (":/help/NAME").
+// program, in ../share/velmoran beside it (where it is installed) and in the resources
+// (":/help/NAME").
 void setHelpFile(const QString& name);
 QString helpFile(); // resolved path, empty when none was found
 

@@ -113,6 +113,11 @@ int runProgram(Procedure main) {
     // A stop inside the runtime's services ends the program as a procedure's halt does.
     rt::HaltHook previous =
         rt::setHaltHook([](const std::string& text) { haltProgram(rt::fromAnsi(text)); });
+    // The program ends when its main procedure and every window have ended, never because
+    // the last window closed: a message box shown before the frame, or a halt's closing
+    // text, must not end it with status 0.
+    const bool quitOnLast = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     closing = false;
     programRunning = true;
     mainEnded = false;
@@ -123,6 +128,7 @@ int runProgram(Procedure main) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // closed boxes and help
     releasePrinter();
     programRunning = false;
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
     rt::setHaltHook(std::move(previous));
     return code;
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QToolTip>
 #include <QWidget>
 
 namespace vel {
@@ -79,16 +80,42 @@ void Window::display(int control) {
         c->display();
 }
 
+namespace {
+
+// What the user knows a field by: the prompt just before it in the table (without
+// its mnemonic mark, up to its colon: "Client: (Required)" is "Client"), else its tip.
+QString fieldName(const std::vector<int>& order, int field,
+                  const std::function<detail::Control*(int)>& control) {
+    auto at = std::find(order.begin(), order.end(), field);
+    detail::Control* before = at != order.begin() ? control(*std::prev(at)) : nullptr;
+    if (before && before->desc.kind == ControlKind::Prompt) {
+        QString name = before->desc.text;
+        name.replace("&&", "\x01").remove('&').replace('\x01', '&');
+        name = name.left(name.indexOf(':')).trimmed();
+        if (!name.isEmpty()) return name;
+    }
+    detail::Control* self = control(field);
+    return self && !self->desc.tip.isEmpty() ? self->desc.tip : QString();
+}
+
+} // namespace
+
 int Window::validateAll() {
     d_->validating = true;
     int failed = 0;
+    bool blank = false;
     for (int n : d_->order) {
         Control* c = d_->control(n);
         // Fields on tabs not chosen are checked too; the failing one's tab is shown.
         if (!c || !c->validates() || !d_->effectiveVisible(*c, true) || !d_->effectiveEnabled(*c))
             continue;
-        if (!c->apply(c->snapshot()) || c->requiredBlank()) {
+        if (!c->apply(c->snapshot())) {
             failed = n;
+            break;
+        }
+        if (c->requiredBlank()) {
+            failed = n;
+            blank = true;
             break;
         }
     }
@@ -103,7 +130,18 @@ int Window::validateAll() {
                 if (Control* sheet = d_->control(up->desc.parent)) sheet->selectRow(up->tabIndex());
         }
         d_->refreshStates();
-        if (QWidget* f = c->focusWidget()) f->setFocus(Qt::OtherFocusReason);
+        QWidget* f = c->focusWidget();
+        if (f) f->setFocus(Qt::OtherFocusReason);
+        // A required field left empty says so where the cursor now stands.
+        if (blank && f) {
+            const QString name =
+                fieldName(d_->order, failed, [this](int n) { return d_->control(n); });
+            // Shown a few seconds, or until the focus moves or the window closes.
+            QToolTip::showText(f->mapToGlobal(QPoint(0, f->height())),
+                               name.isEmpty() ? QStringLiteral("This field is required.")
+                                              : name + QStringLiteral(" is required."),
+                               f, QRect(), 5000);
+        }
     }
     d_->validating = false;
     return failed;

@@ -75,7 +75,6 @@ protected:
     void TearDown() override {
         WindowTest::TearDown();
         rt::setClock({});
-        setDeinstallRunner({});
     }
     Window* frame() { return h.window("Velmoran 1.0"); }
 };
@@ -250,7 +249,7 @@ TEST_F(FrameTest, FrameShowsItsTitleMenusToolbarAndStatusBar) {
     EXPECT_TRUE(h.enabled(frameItemControl(1, 4)));  // Rebuild File Keys
     EXPECT_TRUE(h.enabled(frameItemControl(1, 6)));  // Deinstall
     EXPECT_TRUE(h.enabled(frameItemControl(1, 8)));  // Exit
-    EXPECT_FALSE(h.enabled(frameItemControl(2, 1))); // Add Booking
+    EXPECT_TRUE(h.enabled(frameItemControl(2, 1)));  // Add Booking
     EXPECT_TRUE(h.enabled(frameItemControl(7, 1)));  // Help Contents
 
     const char* icons[] = {"ADDASS",   "BRWSBOOK", "BRWSRES", "SCAN1RES",
@@ -327,10 +326,8 @@ TEST_F(FrameTest, ExitReleasesTheMasterFilesInOrder) {
     EXPECT_EQ(UseCount.CLIENT + UseCount.WEEKDAY + UseCount.GROUP, 0);
 }
 
-TEST_F(FrameTest, DeinstallAsksTwiceAndRunsTheScriptOnlyAfterTwoYes) {
+TEST_F(FrameTest, DeinstallAsksTwiceAndDeletesOnlyAfterTwoYes) {
     FakeFiles files;
-    std::vector<std::string> ran;
-    setDeinstallRunner([&ran](const std::string& folder) { ran.push_back(folder); });
     h.open(MAIN);
     ASSERT_NE(frame(), nullptr);
     h.target(frame());
@@ -339,9 +336,14 @@ TEST_F(FrameTest, DeinstallAsksTwiceAndRunsTheScriptOnlyAfterTwoYes) {
     h.answer(Button::No);
     h.click(deinstall);
     ASSERT_EQ(h.messages.size(), 1u);
+    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
     EXPECT_EQ(h.messages[0].title, "Deinstallation");
-    EXPECT_EQ(h.messages[0].text,
-              "Are you ABSOLUTELY certain you want to erase Velmoran from your computer?");
+    EXPECT_TRUE(h.messages[0].text.startsWith(
+        "Are you ABSOLUTELY certain you want to erase Velmoran from your computer?\n\n"));
+    // It says plainly what goes: the data of every station, in this folder.
+    EXPECT_TRUE(h.messages[0].text.contains("every booking and all master data"));
+    EXPECT_TRUE(h.messages[0].text.contains(folder));
+    EXPECT_TRUE(h.messages[0].text.contains("for every station that shares this folder"));
     EXPECT_EQ(h.messages[0].icon, 0x7F04);
     EXPECT_EQ(h.messages[0].buttons, Button::Yes | Button::No);
     EXPECT_EQ(h.messages[0].defaultButton, Button::No);
@@ -352,19 +354,39 @@ TEST_F(FrameTest, DeinstallAsksTwiceAndRunsTheScriptOnlyAfterTwoYes) {
     h.click(deinstall);
     ASSERT_EQ(h.messages.size(), 3u);
     EXPECT_EQ(h.messages[2].title, "");
-    EXPECT_EQ(h.messages[2].text, "Double confirmation. Erase all Velmoran?");
+    EXPECT_TRUE(h.messages[2].text.startsWith("Double confirmation. Erase all Velmoran?\n\n"));
+    EXPECT_TRUE(h.messages[2].text.contains("for every station that shares it"));
     EXPECT_EQ(h.messages[2].defaultButton, Button::No);
-    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(files.callsOf(TWL_Close).empty());
     EXPECT_NE(frame(), nullptr);
 
     h.answer(Button::Yes);
     h.answer(Button::Yes);
     h.click(deinstall);
     h.settle();
-    ASSERT_EQ(ran.size(), 1u);
-    EXPECT_EQ(ran[0], QDir::currentPath().toStdString());
-    EXPECT_EQ(frame(), nullptr);                   // the frame left at once
-    EXPECT_TRUE(files.callsOf(TWL_Close).empty()); // without closing its files one by one
+    // The frame closes its six files, so that they can go, and says what went.
+    EXPECT_EQ(files.callsOf(TWL_Close).size(), 6u);
+    ASSERT_EQ(h.messages.size(), 6u);
+    EXPECT_EQ(h.messages[5].title, "Deinstallation");
+    EXPECT_TRUE(h.messages[5].text.contains("Velmoran ends now."))
+        << h.messages[5].text.toStdString();
+    EXPECT_EQ(frame(), nullptr);
+}
+
+TEST_F(FrameTest, DeinstallWaitsUntilTheOtherWindowsAreClosed) {
+    FakeFiles files;
+    h.open(MAIN);
+    ASSERT_NE(frame(), nullptr);
+    h.target(frame());
+    h.click(frameItemControl(4, 2)); // Clients > Browse Clients, started beside the frame
+    ASSERT_EQ(h.windowCount(), 2);
+    h.target(frame());
+    h.click(frameItemControl(1, 6));
+    ASSERT_EQ(h.messages.size(), 1u);
+    EXPECT_EQ(h.messages[0].text,
+              "Close the other Velmoran windows first, then choose Deinstall again.");
+    EXPECT_EQ(h.windowCount(), 2);
+    EXPECT_TRUE(files.callsOf(TWL_Close).empty());
 }
 
 TEST_F(FrameTest, PrintSetupOpensThePrinterDialogWithoutStoppingTheFrame) {

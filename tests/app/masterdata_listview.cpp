@@ -28,7 +28,7 @@ protected:
     std::vector<std::string> fill(int n) {
         std::vector<std::string> names;
         for (int i = n - 1; i >= 0; --i) {
-            char buf[8];
+            char buf[16]; // room for any int: g++ -O0 cannot see that i < 1000
             std::snprintf(buf, sizeof buf, "C%03d", i);
             client(buf);
             names.emplace_back(buf);

@@ -301,8 +301,9 @@ TEST(Twl, AFileWithAnOwnerPasswordSaysHowToGiveIt) {
     const std::string path = testPath("secret");
     {
         auto t = peopleTable(path);
-        t->fb.ownerPassword = "Pemvor";
-        t->fb.ownerPasswordLen = 6;
+        // Not the program's own password, which twl tries when none is given.
+        t->fb.ownerPassword = "Kestrel";
+        t->fb.ownerPasswordLen = 7;
         ASSERT_EQ(t->err(TWL_Create), 0);
         ASSERT_EQ(t->err(TWL_Open, {Table::w(0x42)}), 0);
         t->setPerson(1, "x");
@@ -315,7 +316,7 @@ TEST(Twl, AFileWithAnOwnerPasswordSaysHowToGiveIt) {
                          "with --password TEXT"),
               std::string::npos)
         << r.err;
-    r = twl({"tables", path, "--password", "Pemvor"});
+    r = twl({"tables", path, "--password", "Kestrel"});
     EXPECT_EQ(r.rc, 0) << r.err;
     r = twl({"tables", path, "--password", "wrong"});
     EXPECT_EQ(r.rc, 2);

@@ -11,13 +11,19 @@
 #include "records/table.h"
 #include "records/tablecheck.h"
 
+#include "core/dict/password.h"
+#include "file/format.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <fcntl.h>
 #include <map>
 #include <sstream>
+#include <unistd.h>
 
 namespace twltool {
 namespace {
@@ -26,15 +32,71 @@ using namespace twl;
 
 struct Options {
     std::string command, file, table, password;
+    bool passwordGiven = false; // --password on the command line, not the default
     bool keys = false, json = false;
 };
 
 const char* kUsage =
-    "usage: twl tables FILE\n"
-    "       twl dump FILE [--table NAME] [--keys] [--json]\n"
-    "       twl check FILE\n"
-    "       twl rebuild FILE\n"
-    "FILE may name a table as FILE\\!TABLE; --password TEXT opens a file with an owner password.\n";
+    "usage: twl COMMAND FILE [OPTIONS]\n"
+    "  tables FILE                       tables of a file\n"
+    "  dump FILE [--table NAME] [--keys] [--json]\n"
+    "                                    records (and key entries) of every table, or one\n"
+    "  check FILE                        walk every page and table, list faults\n"
+    "  rebuild FILE                      rebuild every key\n"
+    "  import FILE[\\!TABLE]              a table's stored definition\n"
+    "  copy FROM[\\!TABLE] TO[\\!TABLE] [--force]\n"
+    "                                    copy a file or a table; never replaces an existing\n"
+    "                                    file or table unless --force is given\n"
+    "  rename FROM[\\!TABLE] TO[\\!TABLE]  move; never replaces an existing file or table\n"
+    "  remove FILE[\\!TABLE]              remove a table (the file, when it was the only one)\n"
+    "  compact FILE                      rewrite into fresh pages (nobody else may have it open)\n"
+    "  recover FILE [--forward|--back]   finish or drop an interrupted commit and say which;\n"
+    "                                    the option decides one whose transaction control\n"
+    "                                    file is gone (twl never guesses)\n"
+    "FILE\\!TABLE names one table of a file (FILE alone: its only or unnamed one).\n"
+    "Options of every command:\n"
+    "  --password=TEXT, --password TEXT  the owner password of an enciphered file (default:\n"
+    "                                    $VELMORAN_OWNER_PASSWORD, else Velmoran's own, as\n"
+    "                                    the program uses); a file without one ignores it\n"
+    "  -h, --help                        this text\n"
+    "Exit status: 0 fine, 1 faults found or the command failed, 2 bad usage or a file that\n"
+    "cannot be read.\n";
+
+// The password a file is opened with: none for a file that is not enciphered (its
+// header reads as it stands, or it is still all zeros), else the one in force.
+std::string passwordFor(const std::string& given, const std::string& password) {
+    std::string file, table, path;
+    splitTableName(given, &file, &table);
+    if (!fullPathOf(file, &path)) return password;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return password;
+    uint8_t buf[kHeaderSize];
+    const bool full = pread(fd, buf, kHeaderSize, 0) == ssize_t(kHeaderSize);
+    ::close(fd);
+    if (!full) return password;
+    FileHeader h;
+    bool zeros = true;
+    for (uint8_t b : buf)
+        zeros = zeros && b == 0;
+    return zeros || decodeHeader(buf, &h) ? std::string() : password;
+}
+
+// --name=VALUE or --name VALUE; true when `args[*i]` is the option (its value in *value,
+// *i past it), with *missing set when no value follows.
+bool valueOption(const std::vector<std::string>& args, size_t* i, const std::string& name,
+                 std::string* value, bool* missing) {
+    const std::string& a = args[*i];
+    if (a.rfind(name + "=", 0) == 0) {
+        *value = a.substr(name.size() + 1);
+        return true;
+    }
+    if (a != name) return false;
+    if (*i + 1 < args.size())
+        *value = args[++*i];
+    else
+        *missing = true;
+    return true;
+}
 
 // Windows-1252 bytes 0x80..0x9F as Unicode (0 where undefined).
 const uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -105,8 +167,8 @@ std::string decimal(const uint8_t* p, unsigned size, unsigned places) {
         digits.push_back(char('0' + (p[i] & 0x0F) % 10));
     }
     while (digits.size() <= places)
-        digits.insert(0, "0"); // 0.05 with two places from one digit
-    if (places) digits.insert(digits.size() - places, ".");
+        digits.insert(0, 1, '0'); // 0.05 with two places from one digit
+    if (places) digits.insert(digits.size() - places, 1, '.');
     size_t lead = 0;
     while (lead + 1 < digits.size() && digits[lead] == '0' && digits[lead + 1] != '.')
         ++lead;
@@ -220,10 +282,11 @@ int openFile(const Options& o, bool write, OpenFile* f, std::string* path, std::
             *path, write ? TWL_ACCESS_READWRITE | TWL_SHARE_DENY_WRITE : TWL_SHARE_DENY_NONE,
             o.password, &f->store);
         !s) {
-        if (s.code == TWL_ENOTTWL && o.password.empty() && looksEnciphered(*path))
+        if (s.code == TWL_ENOTTWL && !o.passwordGiven && looksEnciphered(*path))
             err << "twl: " << *path
                 << ": the file has an owner password (its header is enciphered): give it with "
-                   "--password TEXT\n";
+                   "--password TEXT (the one tried, $VELMORAN_OWNER_PASSWORD or else Velmoran's "
+                   "own, does not open it: the owner password is wrong)\n";
         else
             err << "twl: " << *path << ": " << describe(s.code) << "\n";
         return 2;
@@ -426,42 +489,69 @@ int cmdRebuild(const Options& o, std::ostream& out, std::ostream& err) {
 } // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    bool handled = false;
-    const int fileRc = runFileCommand(args, out, err, &handled);
-    if (handled) return fileRc;
     Options o;
+    FileCommand fc;
+    bool passwordGiven = false, missing = false;
     std::vector<std::string> plain;
+    auto usage = [&](const std::string& why) {
+        if (!why.empty()) err << "twl: " << why << "\n";
+        err << kUsage;
+        return 2;
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--keys")
             o.keys = true;
         else if (a == "--json")
             o.json = true;
-        else if ((a == "--table" || a == "--password") && i + 1 < args.size())
-            (a == "--table" ? o.table : o.password) = args[++i];
+        else if (a == "--force")
+            fc.force = true;
+        else if (a == "--forward" || a == "--back")
+            fc.forced = a == "--forward" ? 1 : 0;
+        else if (valueOption(args, &i, "--table", &o.table, &missing))
+            ;
+        else if (valueOption(args, &i, "--password", &o.password, &missing))
+            passwordGiven = o.passwordGiven = true;
         else if (a == "-h" || a == "--help") {
-            out << kUsage << kFileUsage;
+            out << kUsage;
             return 0;
-        } else if (a.rfind("--", 0) == 0) {
-            err << "twl: unknown option " << a << "\n" << kUsage;
-            return 2;
-        } else
+        } else if (a.size() > 1 && a[0] == '-')
+            return usage("unknown option " + a);
+        else
             plain.push_back(a);
+        if (missing) return usage(a + " needs a value");
     }
-    if (plain.size() != 2) {
-        err << kUsage;
-        return 2;
-    }
+    if (plain.empty()) return usage("");
     o.command = plain[0];
+    const bool file = isFileCommand(o.command);
+    if (!file && o.command != "tables" && o.command != "dump" && o.command != "check" &&
+        o.command != "rebuild")
+        return usage("unknown command " + o.command);
+    const size_t want = o.command == "copy" || o.command == "rename" ? 3 : 2;
+    if (plain.size() != want)
+        return usage(o.command + " takes " + (want == 3 ? "two files" : "one file"));
+    if (fc.force && o.command != "copy") return usage("--force is an option of copy only");
+    if (fc.forced >= 0 && o.command != "recover")
+        return usage("--forward and --back are options of recover only");
+    // As the program: the option, else the variable, else the built-in one (empty: as unset).
+    if (!passwordGiven || o.password.empty()) {
+        const char* env = std::getenv(vel::dict::kOwnerPasswordEnv);
+        o.password = env && *env ? env : vel::dict::kDefaultOwnerPassword;
+    }
+    o.password = passwordFor(plain[1], o.password);
+    if (file) {
+        fc.command = o.command;
+        fc.files.assign(plain.begin() + 1, plain.end());
+        fc.password = o.password;
+        return runFileCommand(fc, out, err);
+    }
     std::string table;
     splitTableName(plain[1], &o.file, &table);
     if (plain[1].find("\\!") != std::string::npos && o.table.empty()) o.table = table;
     if (o.command == "tables") return cmdTables(o, out, err);
     if (o.command == "dump") return cmdDump(o, out, err);
     if (o.command == "check") return cmdCheck(o, out, err);
-    if (o.command == "rebuild") return cmdRebuild(o, out, err);
-    err << "twl: unknown command " << o.command << "\n" << kUsage;
-    return 2;
+    return cmdRebuild(o, out, err);
 }
 
 } // namespace twltool

@@ -1,9 +1,8 @@
 // twl: a command-line tool over engine files for the people who keep the data.
-//   twl tables FILE
-//   twl dump FILE [--table NAME] [--keys] [--json]     (also "FILE\!TABLE")
-//   twl check FILE
-//   twl rebuild FILE
-// Options for every command: --password TEXT (a file with an owner password).
+// Its usage text (twl --help) lists every command; twl_files.h has the whole-file
+// ones. Every command takes --password=TEXT (or --password TEXT); without it the
+// password is $VELMORAN_OWNER_PASSWORD, else the program's own, and it is used
+// only for a file that is enciphered.
 #pragma once
 
 #include <ostream>

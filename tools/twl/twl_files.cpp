@@ -18,13 +18,6 @@
 
 namespace twltool {
 
-const char* kFileUsage = "       twl import FILE[\\!TABLE]\n"
-                         "       twl copy FROM[\\!TABLE] TO[\\!TABLE]\n"
-                         "       twl rename FROM[\\!TABLE] TO[\\!TABLE]\n"
-                         "       twl remove FILE[\\!TABLE]\n"
-                         "       twl compact FILE\n"
-                         "       twl recover FILE [--forward|--back]\n";
-
 namespace {
 
 using namespace twl;
@@ -160,10 +153,29 @@ int cmdImport(const std::string& given, const std::string& password, std::ostrea
     return 0;
 }
 
+// Whether copying onto `to` would replace a file or a table that is there.
+bool targetExists(const std::string& to, const std::string& password, bool wholeFile) {
+    std::string file, table, path;
+    splitTableName(to, &file, &table);
+    if (!fullPathOf(file, &path) || access(path.c_str(), F_OK) != 0) return false;
+    if (wholeFile) return true;
+    StoreFile* f = nullptr;
+    if (!openStoreFile(path, TWL_SHARE_DENY_NONE, password, &f)) return true; // do not guess
+    const bool there = findTable(*f, table) != 0;
+    f->commit();
+    releaseStoreFile(f);
+    return there;
+}
+
 int cmdCopyRename(bool rename, const std::string& from, const std::string& to,
-                  const std::string& password, std::ostream& out, std::ostream& err) {
+                  const std::string& password, bool force, std::ostream& out, std::ostream& err) {
     Named n;
     const bool wholeFile = !hasPart(from) && !hasPart(to);
+    if (!rename && !force && targetExists(to, password, wholeFile)) {
+        err << "twl: copy " << from << " to " << to << ": " << to
+            << " exists; nothing was changed (--force replaces it)\n";
+        return 1;
+    }
     if (Status s = loadNamed(from, password, !wholeFile, &n); !s) {
         err << "twl: " << from << ": " << describe(s.code) << "\n";
         return 2;
@@ -343,39 +355,22 @@ int cmdRecover(const std::string& file, const std::string& password, int forced,
 
 } // namespace
 
-int runFileCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   bool* handled) {
-    *handled = false;
-    std::vector<std::string> plain;
-    std::string password;
-    int forced = -1;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--password" && i + 1 < args.size())
-            password = args[++i];
-        else if (args[i] == "--forward")
-            forced = 1;
-        else if (args[i] == "--back")
-            forced = 0;
-        else
-            plain.push_back(args[i]);
-    }
-    if (plain.empty()) return 0;
-    const std::string& c = plain[0];
-    const size_t want = (c == "copy" || c == "rename") ? 3 : 2;
-    if (c != "import" && c != "copy" && c != "rename" && c != "remove" && c != "compact" &&
-        c != "recover")
-        return 0;
-    *handled = true;
-    if (plain.size() != want || (forced >= 0 && c != "recover")) {
-        err << "usage:\n" << kFileUsage;
-        return 2;
-    }
-    if (c == "import") return cmdImport(plain[1], password, out, err);
-    if (c == "copy") return cmdCopyRename(false, plain[1], plain[2], password, out, err);
-    if (c == "rename") return cmdCopyRename(true, plain[1], plain[2], password, out, err);
-    if (c == "remove") return cmdRemove(plain[1], password, out, err);
-    if (c == "compact") return cmdCompact(plain[1], password, out, err);
-    return cmdRecover(plain[1], password, forced, out, err);
+bool isFileCommand(const std::string& c) {
+    return c == "import" || c == "copy" || c == "rename" || c == "remove" || c == "compact" ||
+           c == "recover";
+}
+
+int runFileCommand(const FileCommand& fc, std::ostream& out, std::ostream& err) {
+    const std::string& c = fc.command;
+    const std::string& first = fc.files.at(0);
+    if (c == "import") return cmdImport(first, fc.password, out, err);
+    if (c == "copy")
+        return cmdCopyRename(false, first, fc.files.at(1), fc.password, fc.force, out, err);
+    if (c == "rename")
+        return cmdCopyRename(true, first, fc.files.at(1), fc.password, false, out, err);
+    if (c == "remove") return cmdRemove(first, fc.password, out, err);
+    if (c == "compact") return cmdCompact(first, fc.password, out, err);
+    return cmdRecover(first, fc.password, fc.forced, out, err);
 }
 
 } // namespace twltool

@@ -16,10 +16,17 @@
 
 namespace twltool {
 
-// Runs the command when it is one of these (`*handled` true), else leaves it.
-int runFileCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   bool* handled);
+struct FileCommand {
+    std::string command;            // import, copy, rename, remove, compact or recover
+    std::vector<std::string> files; // two for copy and rename, else one
+    std::string password;           // the owner password to open the (first) file with
+    bool force = false;             // copy: replace an existing target
+    int forced = -1;                // recover: 1 --forward, 0 --back, -1 ask the control file
+};
 
-extern const char* kFileUsage;
+bool isFileCommand(const std::string& command);
+
+// Runs a command whose arguments run() has checked.
+int runFileCommand(const FileCommand& c, std::ostream& out, std::ostream& err);
 
 } // namespace twltool

@@ -20,7 +20,7 @@ constexpr std::array<FrameCommand, 8> fileMenu{{
     {"E&xit", "Exit this application", A::Exit, nullptr, 0},
 }};
 
-constexpr std::array<FrameCommand, 6> bookingsMenu{{
+constexpr std::array<FrameCommand, 9> bookingsMenu{{
     {"&Add Booking", "", A::CallInsert, "UPDATEACT", 0},
     SEPARATOR,
     {"&Browse Bookings", "Browse Bookings by Date,Resource,Group or Client", A::Start,
@@ -28,6 +28,11 @@ constexpr std::array<FrameCommand, 6> bookingsMenu{{
     {"Browse by &Name", "Browse Bookings by Name of Booking", A::Call, "BROWSEBYNAME", 0},
     SEPARATOR,
     {"&Delete by Batch", "Delete Many Bookings at One Time", A::Start, "BATCHDELETE", 25000},
+    SEPARATOR,
+    {"&Routine Booking Names", "Change list of commonly used booking names", A::Start,
+     "BROWSEROUTINE", 25000},
+    {"Routine D&urations", "Change List of Common Booking Durations", A::Start, "BROWSEDURA",
+     25000},
 }};
 
 constexpr std::array<FrameCommand, 3> resourcesMenu{{

@@ -67,18 +67,38 @@ void showClock(Window& w) {
     w.setStatus(4, frameTimeText(rt::currentTime()));
 }
 
-// Deinstall: two confirmations, then the script; true when the frame is to end.
+// Deinstall: two confirmations, then the program deletes its own files from the
+// data folder (never a script found there); true when the frame is to end.
 QCoro::Task<bool> deinstall() {
-    int b = co_await Message("Are you ABSOLUTELY certain you want to erase Velmoran from your "
-                             "computer?",
-                             "Deinstallation", MessageIcon::Error, Button::Yes | Button::No,
-                             Button::No);
+    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+    if (Window::all().size() > 1) {
+        co_await Message("Close the other Velmoran windows first, then choose Deinstall again.",
+                         "Deinstallation", MessageIcon::Error, Button::Ok);
+        co_return false;
+    }
+    int b = co_await Message(
+        "Are you ABSOLUTELY certain you want to erase Velmoran from your computer?\n\n"
+        "This deletes every booking and all master data (resources, group lists, clients, "
+        "special days, preferences) in the data folder\n" +
+            folder +
+            "\nfor every station that shares this folder: Velmoran's 13 data files, its 7 dBase "
+            "export files and tarnwell.tcf. Nothing else in the folder is touched, and the "
+            "program itself stays installed.",
+        "Deinstallation", MessageIcon::Error, Button::Yes | Button::No, Button::No);
     if (b != Button::Yes) co_return false;
-    b = co_await Message("Double confirmation. Erase all Velmoran?", "", MessageIcon::Error,
-                         Button::Yes | Button::No, Button::No);
+    b = co_await Message("Double confirmation. Erase all Velmoran?\n\nEvery booking and "
+                         "master-data file in " +
+                             folder +
+                             " is deleted, for every station that shares it. This cannot be "
+                             "undone.",
+                         "", MessageIcon::Error, Button::Yes | Button::No, Button::No);
     if (b != Button::Yes) co_return false;
-    // Its failure is not reported: the program ends in any case.
-    deinstallRunner()(QDir::currentPath().toStdString());
+    // The frame's own files first: a file still open here would be kept.
+    releaseMasterFiles();
+    const DeinstallReport report = removeDataFiles();
+    co_await Message(deinstallReportText(report, folder), "Deinstallation",
+                     report.kept.empty() ? MessageIcon::Information : MessageIcon::Error,
+                     Button::Ok);
     co_return true;
 }
 
@@ -286,8 +306,7 @@ QCoro::Task<> MAIN() {
             break;
         case EventCode::Accepted:
             if (const FrameCommand* c = commandOf(e.control)) {
-                // Deinstall leaves at once, without releasing the files one by one:
-                // the program ends and the script removes them.
+                // After Deinstall the frame's files are released and deleted already.
                 if (co_await runCommand(w, *c)) co_return;
             }
             break;

@@ -1,5 +1,6 @@
 #include "core/frame/procedures.h"
 
+#include "bookings/windows.h"
 #include "core/frame/printcalendars.h"
 #include "maintenance/maintenance.h"
 #include "masterdata/browseclient.h"
@@ -27,10 +28,13 @@ const ProcedureEntry procedures[] = {
     {"USERPREF", &USERPREF},
     {"DBASEEXPORT", &DBASEEXPORT},
     {"REBUILDKEYS", &REBUILDKEYS},
-    {"UPDATEACT", nullptr},
+    {"UPDATEACT", &UPDATEACT},
     {"BROWSEBYDATE", nullptr},
     {"BROWSEBYNAME", nullptr},
     {"BATCHDELETE", nullptr},
+    // The routine lists: the Bookings menu and the user preferences open them.
+    {"BROWSEROUTINE", &BROWSEROUTINE},
+    {"BROWSEDURA", &BROWSEDURA},
     {"UPDATERESOURCE", &UPDATERESOURCE},
     {"BROWSERESOURCE", &BROWSERESOURCE},
     {"BROWSEGROUPS", &BROWSEGROUPS},
@@ -49,9 +53,6 @@ const ProcedureEntry procedures[] = {
     // The printed scans, which CALENDARMAIN starts by name as well.
     {"SCANRESRPT", &SCANRESRPT},
     {"SCANGROUPRPT", &SCANGROUPRPT},
-    // The routine lists the user preferences start.
-    {"BROWSEDURA", nullptr},
-    {"BROWSEROUTINE", nullptr},
 };
 
 // Stand-ins that tests put in place of a procedure.
