@@ -117,6 +117,8 @@ protected:
     void fixtureWeek() {
         for (const char* r : {"ROOM1", "ROOM2", "ANNA", "VAN"})
             resource(r);
+        for (const char* c : {"Acme", "Bolt", "Crane", "Delta", "Echo"})
+            client(c);
         group("SALES");
         group("EMPTY");
         for (const char* r : {"ROOM1", "ROOM2", "ANNA"})
