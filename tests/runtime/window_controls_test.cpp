@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QWidget>
@@ -506,4 +508,23 @@ TEST(DialogUnits, ComeFromTheFontActuallyUsed) {
     const int chars = int(text.size());
     EXPECT_GE(du.x(chars * 4) + 2, QFontMetrics(f).horizontalAdvance(text) * 9 / 10);
     EXPECT_EQ(du.y(8), QFontMetrics(f).height());
+}
+
+// A scrollable window whose controls fit in it shows no scroll bars; one that
+// grows past its size scrolls, and only in the direction it grew.
+TEST_F(WindowTest, AScrollableWindowScrollsOnlyWhatDoesNotFit) {
+    begin(runtimeWindow, [](Window& w, const Event& e) {
+        if (e.code != EventCode::OpenWindow) return;
+        w.setTimer(0);
+        w.create({.number = 1, .kind = ControlKind::Region, .at = {0, 0, 250, 200}});
+    });
+    h.open(RECORDER);
+    auto* area = h.w()->widget()->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    h.w()->create({.number = 2, .kind = ControlKind::Region, .at = {0, 300, 250, 20}});
+    h.settle();
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
 }

@@ -10,6 +10,7 @@
 #include "masterdata/resources.h"
 #include "masterdata/userpref.h"
 #include "reports/calendarreports.h"
+#include "scans/scans.h"
 
 #include <cstring>
 #include <map>
@@ -42,9 +43,9 @@ const ProcedureEntry procedures[] = {
     {"BROWSEGROUPS", &BROWSEGROUPS},
     {"UPDATECLIENT", &UPDATECLIENT},
     {"BROWSECLIENT", &BROWSECLIENT},
-    {"SCANSINGLE", nullptr},
-    {"SCANGROUP", nullptr},
-    {"SCANFREE", nullptr},
+    {"SCANSINGLE", &SCANSINGLE},
+    {"SCANGROUP", &SCANGROUP},
+    {"SCANFREE", &SCANFREE},
     {"CALENDARMAIN", &CALENDARMAIN},
     // The calendar reports: CALENDARMAIN starts them by name, the toolbar's two
     // calendars run the day and week reports.
@@ -52,6 +53,9 @@ const ProcedureEntry procedures[] = {
     {"DAYPEO", &DAYPEO},
     {"WEEKPORT", &WEEKPORT},
     {"FLEXPER", &FLEXPER},
+    // The printed scans, which CALENDARMAIN starts by name as well.
+    {"SCANRESRPT", &SCANRESRPT},
+    {"SCANGROUPRPT", &SCANGROUPRPT},
 };
 
 std::map<std::string, Procedure>& overrides() {

@@ -272,7 +272,9 @@ WindowImpl::WindowImpl(Window* o, const WindowDesc& d) : owner(o), desc(d) {
     const QSize size = du->size(desc.at.w, desc.at.h);
     if (desc.flags & WindowFlag::Scrollable) {
         auto* area = new QScrollArea;
-        canvas->setMinimumSize(size);
+        // The described size is the view's; the contents grow with the controls (addControl)
+        // and fill the view when smaller. Without a frame, contents that fit never scroll.
+        area->setFrameShape(QFrame::NoFrame);
         area->setWidget(canvas);
         area->setWidgetResizable(true);
         area->setMinimumSize(size); // the described size; larger contents scroll
