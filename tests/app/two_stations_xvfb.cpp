@@ -155,14 +155,15 @@ TEST_F(SharedFolderXvfb, DeletedWhileTheOtherStationChangesIt) {
     close(fds[0]);
     ASSERT_FALSE(display.empty());
     const std::string env = "DISPLAY=:" + display;
-    pid_t wm = spawn({"openbox"}, {env});
+    pid_t wm = spawn({"openbox", "--sm-disable"}, {env});
     Ended endWm{wm};
     // A window mapped before the window manager runs stays unmanaged: wait
     // until openbox has announced itself on the root window.
     const std::string wmCheck =
         env + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
     bool managed = false;
-    for (auto until = std::chrono::steady_clock::now() + 20s;
+    // A generous bound: on a loaded machine openbox can take long to start.
+    for (auto until = std::chrono::steady_clock::now() + 90s;
          !managed && std::chrono::steady_clock::now() < until;) {
         managed = std::system(wmCheck.c_str()) == 0;
         if (!managed) std::this_thread::sleep_for(20ms); // polling the root window

@@ -125,7 +125,8 @@ public:
             fs::remove(ready_);
             wm_.pid = spawn({"openbox", "--sm-disable", "--startup", "touch " + ready_.string()},
                             {display_});
-            auto until = std::chrono::steady_clock::now() + 20s;
+            // A generous bound: on a loaded machine openbox can take long to start.
+            auto until = std::chrono::steady_clock::now() + 90s;
             while (!fs::exists(ready_) && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(20ms);
             if (!fs::exists(ready_)) return;
