@@ -46,6 +46,8 @@ TEST(FrameHelp, EveryKeywordOfTheFrameAndEveryLinkHasItsAnchor) {
     keywords << frame.help.mid(1);
     for (const ControlDesc& c : frame.controls)
         if (!c.help.isEmpty()) keywords << c.help.mid(1);
+    // The booking windows of the Bookings menu and of the bookings lists.
+    keywords << "DELBATDIAL" << "CHANGEACT" << "DELACT";
     for (const QString& k : keywords)
         EXPECT_TRUE(names.contains(k)) << k.toStdString();
 
