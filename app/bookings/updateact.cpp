@@ -528,7 +528,10 @@ struct Form {
         // The fields keep the edited values; the next OK puts them in place of
         // the occurrence the form was opened on.
         s.currentPos = findOccurrence(s.occurrences, s.currentAtOpen);
-        s.dateChanged = s.timesChanged = false;
+        // The flags follow the fields, which still show the edited values: the
+        // next OK checks and applies them again.
+        s.dateChanged = s.current.date != s.currentAtOpen.date;
+        noteTimes();
         s.conflictDecision = AcceptThis;
         w.select(START);
     }
