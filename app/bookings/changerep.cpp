@@ -29,7 +29,7 @@ WindowDesc window(BookingSession& s) {
     WindowDesc d;
     d.name = "CHANGEREP$WINDOW";
     d.title = "Change Repeated Booking";
-    d.at = {-1, -1, 226, 120};
+    d.at = {-1, -1, 226, 102};
     d.help = "~CHANGEACT";
     d.status = "Scope of Repeat Changes";
     ControlDesc scope = control(ControlKind::Option, SCOPE, {8, 32, 144, 62}, "Apply the changes to");
