@@ -83,8 +83,8 @@ QString summary(const BatchResult& r, Date cutoff, const std::vector<Compaction>
                         .arg(QString::fromStdString(rt::errorTextFor(r.error)))
                         .arg(r.error)
                         .arg(QString::fromStdString(r.failedFile));
-        text += ". Every booking is either deleted whole or kept whole; run the batch delete "
-                "again to delete the rest. The files were not compacted.";
+        text += ". No booking was left without its dates, nor dates without their booking; "
+                "run the batch delete again to delete the rest. The files were not compacted.";
         return text;
     }
     QStringList done, skipped;

@@ -233,80 +233,42 @@ QCoro::Task<BatchResult> batchDelete(Date chosen, Date today,
         if (progress && of > 0) progress(from + static_cast<int>((to - from) * done / of));
     };
 
-    // 1. What is dated before the cutoff: (booking, record number), read in
-    // DAT:DATETIME_KEY order up to the first record on or after it.
-    struct Old {
-        int32_t act, record;
-        auto operator<=>(const Old&) const = default;
-    };
-    std::vector<Old> old;
-    const long total = std::max<int32_t>(1, rt::RecordCount(DATES));
-    {
-        KeptBuffers kept;
-        ri::clearBuffer(DATES);
-        rt::SetKeyStart(DATES, DAT.DATETIME_KEY);
-        int rc = rt::errorCode();
-        std::string at;      // where a pause left the key
-        bool reread = false; // the record in the buffer is read already
-        while (rc == 0) {
-            if (!reread) rt::Next(DATES);
-            reread = false;
-            if ((rc = rt::errorCode()) != 0 || DAT.DATE() >= cutoff) break;
-            old.push_back({DAT.ACTNUMBER(), rt::CurrentRecordNumber(DATES)});
-            if (old.size() % 50000 == 0) {
-                // A pause for the other windows; they may move the file meanwhile.
-                rt::KeyPosition(DATES, DAT.DATETIME_KEY, at);
-                kept.put();
-                report(static_cast<long>(old.size()), total, 0, 20);
-                co_await sleepFor(0ms);
-                kept = KeptBuffers();
-                rt::SetKeyPosition(DATES, DAT.DATETIME_KEY, at);
-                if ((rc = rt::errorCode()) != 0) break;
-                // The record read last, or the next one when it went meanwhile.
-                rt::Next(DATES);
-                rc = rt::errorCode();
-                reread = rc == 0 && rt::CurrentRecordNumber(DATES) != old.back().record;
-            }
-        }
-        kept.put();
-        if ((rc = endOfRead(rc)) != 0) {
-            result.error = rc;
-            result.failedFile = "DATES";
-            co_return result;
-        }
-    }
-    std::sort(old.begin(), old.end());
-
-    // 2. Booking by booking, several whole bookings per transaction: each
-    // old record read again (another station may have changed it), deleted,
-    // and the booking with it once it has no date left.
-    std::size_t next = 0;
-    while (next < old.size()) {
+    // 1. DATES in DAT:DATETIME_KEY order from the start, every record before
+    // the cutoff deleted, so many per transaction; a booking whose last date
+    // goes is deleted in the same transaction, with its resources.
+    const long total = std::max<long>(1, rt::RecordCount(DATES));
+    Date first = 0; // the earliest date, for the progress
+    for (bool done = false; !done;) {
         if (closingDown()) {
             result.stopped = true;
             co_return result;
         }
-        std::size_t end = next;
-        while (end < old.size() &&
-               (end == next || static_cast<long>(end - next) < testing::batchRecordsPerTransaction ||
-                old[end].act == old[end - 1].act))
-            ++end;
         long dates = 0, bookings = 0;
+        Date reached = 0;
         const char* file = "";
         auto body = [&] {
             dates = bookings = 0;
-            for (std::size_t i = next; i < end;) {
-                const int32_t act = old[i].act;
-                for (; i < end && old[i].act == act; ++i) {
-                    int rc = ri::getByRecordNumber(DATES, old[i].record);
-                    if (rc == TWL_ENOTFOUNDREC || rc == TWL_ENORECORD) continue; // gone meanwhile
-                    if (rc == 0 && (DAT.ACTNUMBER() != act || DAT.DATE() >= cutoff)) continue;
-                    if (rc == 0) rc = ri::remove(DATES);
-                    if (rc) return fail(&file, "DATES"), rc;
-                    ++dates;
-                }
+            done = false;
+            std::vector<int32_t> touched;
+            ri::clearBuffer(DATES);
+            rt::SetKeyStart(DATES, DAT.DATETIME_KEY);
+            int rc = rt::errorCode();
+            while (rc == 0 && dates < testing::batchRecordsPerTransaction) {
+                rt::Next(DATES);
+                if ((rc = rt::errorCode()) != 0 || DAT.DATE() >= cutoff) break;
+                if (!first) first = DAT.DATE();
+                reached = DAT.DATE();
+                touched.push_back(DAT.ACTNUMBER());
+                if ((rc = ri::remove(DATES)) != 0) return fail(&file, "DATES"), rc;
+                ++dates;
+            }
+            if ((rc = endOfRead(rc)) != 0) return fail(&file, "DATES"), rc;
+            done = dates < testing::batchRecordsPerTransaction;
+            std::sort(touched.begin(), touched.end());
+            touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+            for (int32_t act : touched) {
                 bool removed = false;
-                if (int rc = removeIfEmpty(act, removed, &file)) return rc;
+                if ((rc = removeIfEmpty(act, removed, &file))) return rc;
                 if (removed) ++bookings;
             }
             if (testing::beforeBatchCommit) testing::beforeBatchCommit();
@@ -322,8 +284,10 @@ QCoro::Task<BatchResult> batchDelete(Date chosen, Date today,
         }
         result.dates += dates;
         result.bookings += bookings;
-        next = end;
-        report(static_cast<long>(next), static_cast<long>(old.size()), 20, 90);
+        if (first && cutoff > first)
+            report(reached - first, cutoff - first, 0, 90);
+        else
+            report(result.dates, total, 0, 90);
         co_await sleepFor(0ms);
     }
 

@@ -3,11 +3,12 @@
 // leaves without dates (BATCHDELETE), then the compaction of the three
 // booking files.
 //
-// Every booking's records go in one transaction over ACTIVITY, DATES and
-// RESACT, together with the removal of the booking itself once it has no date
-// left: whatever fails or stops (a crash included), each booking on disk is
-// whole or gone, never dates without their booking nor a booking without
-// dates. A batch commits several whole bookings per transaction.
+// Every deletion runs in a transaction over ACTIVITY, DATES and RESACT, and a
+// booking whose last date goes is deleted (with its resources) in the same
+// transaction: whatever fails or stops (a crash included), each booking on
+// disk is whole or gone, never dates without their booking nor a booking
+// without dates. DELACT deletes in one transaction; a batch deletes so many
+// dates per transaction, in date order.
 #pragma once
 
 #include "bookings/occurrence.h"
@@ -64,7 +65,8 @@ struct BatchResult {
 };
 
 // Deletes every DATES record dated before batchCutoff(chosen, today), and
-// every booking that has no DATES record left (with its RESACT records).
+// every booking that has no DATES record left (with its RESACT records): the
+// bookings whose last date it deletes, then every other booking without one.
 // The three files must be open. `progress` gets 0..100 between transactions
 // (the other windows run there; the shared record buffers are kept for them).
 QCoro::Task<BatchResult> batchDelete(Date chosen, Date today,
@@ -83,7 +85,7 @@ struct Compaction {
 std::vector<Compaction> compactBookingFiles();
 
 namespace testing {
-// DATES records a batch deletes per transaction, at least (whole bookings).
+// DATES records a batch deletes per transaction.
 extern long batchRecordsPerTransaction;
 // Called inside each batch transaction before its commit; empty: nothing.
 extern std::function<void()> beforeBatchCommit;

@@ -431,38 +431,42 @@ TEST_F(BookingBatch, AFileOpenInAnotherWindowIsNotCompacted) {
     EXPECT_EQ(checked(), "");
 }
 
-// A failing write at any step, one booking per transaction: the batch stops
-// and says so; every booking is whole, either as it was or fully processed,
-// and the processed ones are those before the failure.
+// A failing write at any step, one date per transaction: the batch stops and
+// says so, and the files hold what the transactions before the failure left:
+// the dates in date order, each booking deleted in the transaction of its
+// last date, never dates without their booking nor a booking without dates.
 TEST_F(BookingBatch, AFailedWriteAtAnyStepLeavesEveryBookingWhole) {
     bookings();
-    const std::map<int32_t, std::string> before = state(), after = expectedAfter(d(1, 2));
-    // Booking 1: 2 dates, its resource and itself; 2: 1 date; 5: 1 date, 2
-    // resources and itself; then 4, which had no date: its resource and itself.
-    const int writes = 4 + 1 + 4 + 2;
+    std::map<int32_t, std::string> s = state();
+    std::vector<std::map<int32_t, std::string>> states{s}; // after each commit, in order
+    s[1] = "Fixed Weeks: Dec  8 / ANNA"; // Dec 1
+    states.push_back(s);
+    s.erase(1); // Dec 8, the last date of 1: with its resource and itself
+    states.push_back(s);
+    s[2] = "Fixed Weeks: Jan  2 Jan  9 / ANNA BOB"; // Dec 15
+    states.push_back(s);
+    s.erase(5); // Dec 31: 5 with its two resources and itself
+    states.push_back(s);
+    s.erase(4); // the booking that had no date: its resource and itself
+    states.push_back(s);
+    ASSERT_EQ(states.back(), expectedAfter(d(1, 2)));
+    // The writes of each transaction, and so the state a failure at each leaves.
+    const int writes[] = {1, 3, 1, 4, 2};
     bookings::testing::batchRecordsPerTransaction = 1;
-    for (int step = 0; step <= writes; ++step) {
-        SCOPED_TRACE(step);
-        emptyBookingFiles();
-        bookings();
-        ri::testing::failWriteAfter(step);
-        BatchResult r;
-        DataTest::run([&]() -> QCoro::Task<> { r = co_await batchDelete(d(1, 2), d(1, 2)); });
-        ri::testing::failWriteAfter(-1);
-        EXPECT_EQ(r.error != 0, step < writes);
-        std::map<int32_t, std::string> now = state();
-        bool processedSoFar = true;
-        for (int32_t act : {1, 2, 3, 5, 6, 4}) { // the order they are processed in
-            const std::string was = before.count(act) ? before.at(act) : "";
-            const std::string will = after.count(act) ? after.at(act) : "";
-            const std::string is = now.count(act) ? now.at(act) : "";
-            const bool processed = is == will && was != will;
-            EXPECT_TRUE(is == was || is == will) << act << ": " << is;
-            if (was == will) continue;
-            if (processed) {
-                EXPECT_TRUE(processedSoFar) << act << " processed after a failure";
-            }
-            if (!processed) processedSoFar = false;
+    int step = 0;
+    for (std::size_t done = 0; done <= std::size(writes); ++done) {
+        const int last = done < std::size(writes) ? writes[done] : 1;
+        for (int k = 0; k < last; ++k, ++step) {
+            SCOPED_TRACE(step);
+            emptyBookingFiles();
+            bookings();
+            const bool fails = done < std::size(writes);
+            ri::testing::failWriteAfter(fails ? step : -1);
+            BatchResult r;
+            DataTest::run([&]() -> QCoro::Task<> { r = co_await batchDelete(d(1, 2), d(1, 2)); });
+            ri::testing::failWriteAfter(-1);
+            EXPECT_EQ(r.error != 0, fails);
+            EXPECT_EQ(state(), states[done]);
         }
     }
 }
