@@ -319,7 +319,10 @@ int main(int argc, char** argv) {
     auto row = [](const char* what, double a, double b, const char* unit) {
         std::printf("%-44s %12.2f %12.2f %8.2f   %s\n", what, a, b, b / a, unit);
     };
-    row("deletion (ours: whole bookings per txn)", deleted, theirsDeleted, "s");
+    const std::string label = "deletion (ours: " +
+                              std::to_string(bookings::testing::batchRecordsPerTransaction) +
+                              " dates per txn)";
+    row(label.c_str(), deleted, theirsDeleted, "s");
     row("compaction (RebuildAndTrim / VACUUM)", compaction, vacuum, "s");
     row("batch delete, compaction included", ours, theirs, "s (lower is better)");
     std::printf("\nfile bytes before -> after: Velmoran %ld -> %ld (ACTIVITY, DATES, RESACT), "

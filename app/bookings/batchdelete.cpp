@@ -103,9 +103,23 @@ QString summary(const BatchResult& r, Date cutoff, const std::vector<Compaction>
 
 } // namespace
 
+namespace {
+bool g_running = false; // one batch delete at a time in this program
+}
+
 QCoro::Task<> BATCHDELETE() {
     lists::OwnCodes own = lists::takeRequest();
     own.response = RESPONSE_CANCELLED;
+    if (g_running) {
+        co_await Message("The batch delete is already open in another window.", kTitle,
+                         MessageIcon::Error, Button::Ok);
+        lists::giveResponse(own);
+        co_return;
+    }
+    g_running = true;
+    struct Done {
+        ~Done() { g_running = false; }
+    } done;
     std::vector<FileBlock*> files{&ACTIVITY, &DATES, &RESACT};
     const bool opened = co_await useFiles(files);
     if (!opened) {

@@ -410,6 +410,19 @@ TEST_F(BookingBatch, FutureDatesAreNotAllowed) {
     EXPECT_EQ(state(), expectedAfter(d(1, 2)));
 }
 
+// A second batch delete window while one is open is refused.
+TEST_F(BookingBatch, OneBatchDeleteAtATime) {
+    h.open(batchFromFrame);
+    Window* first = h.window(kBatch);
+    ASSERT_NE(first, nullptr);
+    h.open(BATCHDELETE);
+    ASSERT_EQ(h.messages.size(), 1u);
+    EXPECT_EQ(h.messages[0].text, "The batch delete is already open in another window.");
+    h.target(first);
+    h.click(CANCEL);
+    EXPECT_EQ(h.window(kBatch), nullptr);
+}
+
 // Another window of this program has DATES open: it is not compacted, the
 // user is told which and why, and the deletions are done all the same.
 TEST_F(BookingBatch, AFileOpenInAnotherWindowIsNotCompacted) {
