@@ -167,7 +167,7 @@ QCoro::Task<> DELACT() {
             if (r.outcome == DeleteResult::Gone)
                 co_await StandardWarning(37);
             else if (r.beginFailed)
-                co_await StandardWarning(34, "Delete", "DATES");
+                co_await StandardWarning(34, "Delete", "ACTIVITY");
             else
                 co_await StandardWarning(17, r.failedFile);
             // Nothing was deleted: the question stays, for another try or No.

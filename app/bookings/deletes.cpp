@@ -90,7 +90,6 @@ int removeBooking(int32_t act, const char** failedFile) {
     if (rc) return fail(failedFile, "RESACT"), rc;
     ri::clearBuffer(ACTIVITY);
     ACT.ACTNUMBER = act;
-    rt::NoMemo(ACTIVITY);
     rt::GetByKey(ACTIVITY, ACT.ACTNUMBER_KEY);
     rc = rt::errorCode();
     if (rc == TWL_ENOTFOUNDREC) return 0;
@@ -371,7 +370,7 @@ std::vector<Compaction> compactBookingFiles() {
         }
         if (rc == 0)
             c.done = true;
-        else if (rc == TWL_ELOCKED || rc == TWL_EEXCLUSIVE || rc == TWL_EACCESS)
+        else if (rc == TWL_ELOCKED || rc == TWL_EEXCLUSIVE)
             c.why = "another station has it open";
         else if (rc == TWL_ENOTFOUND)
             c.why = "the file does not exist";

@@ -92,6 +92,9 @@ protected:
         rt::assign(ACT.NAME, name);
         rt::assign(ACT.CLIENT, "Acme Ltd");
         rt::assign(ACT.REPEATTYPE, rule);
+        auto memo = memoBytes(ACT.NOTES); // notes too: they go with the booking
+        rt::assign(std::span<char>(reinterpret_cast<char*>(memo.data()), memo.size()),
+                   std::string("Notes of ") + name);
         added(ACTIVITY);
         for (Date day : days) {
             ri::clearBuffer(DATES);
