@@ -242,7 +242,7 @@ TEST_F(BookingDeletes, DelactOnASingleBookingAsksNoScope) {
     EXPECT_EQ(checked(), "");
 }
 
-// No (and Escape) delete nothing.
+// No, Escape and the close box delete nothing.
 TEST_F(BookingDeletes, DelactNoDeletesNothing) {
     booking(1, "Course", weekly(d(1, 5), 3), {"ANNA"});
     const std::string before = dump();
@@ -256,6 +256,11 @@ TEST_F(BookingDeletes, DelactNoDeletesNothing) {
     on(kDelete);
     h.press(Qt::Key_Escape);
     EXPECT_EQ(h.window(kDelete), nullptr);
+    openDelete(1, d(1, 12));
+    on(kDelete);
+    h.closeBox();
+    EXPECT_EQ(h.window(kDelete), nullptr);
+    EXPECT_EQ(answered, RESPONSE_CANCELLED);
     EXPECT_EQ(dump(), before);
 }
 

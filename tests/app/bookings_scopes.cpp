@@ -373,7 +373,8 @@ TEST_F(BookingScopes, ADateChangeAloneAsksNoScope) {
     EXPECT_EQ(readBack()[1].dates, expectedDates("1 2 3* 4 5", Change::DateAndNotes));
 }
 
-// Cancel in CHANGEREP: nothing is saved, the form stays with what was typed.
+// Cancel (or the close box) in CHANGEREP: nothing is saved, the form stays
+// with what was typed.
 TEST_F(BookingScopes, CancelledScopeChangesNothing) {
     weeklyBooking();
     const std::string before = dump();
@@ -388,6 +389,12 @@ TEST_F(BookingScopes, CancelledScopeChangesNothing) {
     ASSERT_NE(form(), nullptr);
     EXPECT_EQ(h.focused(), NAME);
     EXPECT_EQ(h.text(START), "12:00PM");
+    EXPECT_EQ(dump(), before);
+    h.click(OK); // the close box cancels too
+    on(kScopeTitle);
+    h.closeBox();
+    h.target(form());
+    ASSERT_NE(form(), nullptr);
     EXPECT_EQ(dump(), before);
     h.answer(Button::Yes);
     h.click(CANCEL);
