@@ -20,8 +20,8 @@
 #include "bookingdata.h"
 
 #include "bookings/deletes.h"
-#include "core/ri/ri.h"
 #include "core/dict/files.h"
+#include "core/ri/ri.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
 
@@ -313,15 +313,14 @@ int main(int argc, char** argv) {
 
     std::printf("deleted: %ld dates and %ld bookings (before day %d of %d); left on both sides: "
                 "%ld dates, %ld bookings, %ld booked resources\n\n",
-                g_result.dates, g_result.bookings, o.days / 2, o.days, datesOurs, actOurs,
-                racOurs);
+                g_result.dates, g_result.bookings, o.days / 2, o.days, datesOurs, actOurs, racOurs);
     std::printf("%-44s %12s %12s %8s\n", "", "Velmoran", "SQLite", "ratio");
     auto row = [](const char* what, double a, double b, const char* unit) {
         std::printf("%-44s %12.2f %12.2f %8.2f   %s\n", what, a, b, b / a, unit);
     };
-    const std::string label = "deletion (ours: " +
-                              std::to_string(bookings::testing::batchRecordsPerTransaction) +
-                              " dates per txn)";
+    const std::string label =
+        "deletion (ours: " + std::to_string(bookings::testing::batchRecordsPerTransaction) +
+        " dates per txn)";
     row(label.c_str(), deleted, theirsDeleted, "s");
     row("compaction (RebuildAndTrim / VACUUM)", compaction, vacuum, "s");
     row("batch delete, compaction included", ours, theirs, "s (lower is better)");

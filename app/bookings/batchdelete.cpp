@@ -51,8 +51,8 @@ WindowDesc window(qint32* before) {
     d.at = {-1, -1, 236, 74};
     d.help = "~DELBATDIAL";
     d.status = "Deletes all Bookings scheduled BEFORE the specified date.";
-    ControlDesc progress = control(ControlKind::Progress, PROGRESS, {8, 40, 220, 8}, "",
-                                   ControlFlag::Hidden);
+    ControlDesc progress =
+        control(ControlKind::Progress, PROGRESS, {8, 40, 220, 8}, "", ControlFlag::Hidden);
     d.controls = {
         prompt(DATE_PROMPT, {8, 10, 100, 10}, "&Delete bookings before:"),
         entry(DATE, {110, 8, 64, 12}, "@D3", Binding(before),
@@ -73,8 +73,9 @@ QString number(long n) {
 
 // What the batch did, in words.
 QString summary(const BatchResult& r, Date cutoff, const std::vector<Compaction>& compacted) {
-    QString text = "Deleted " + number(r.dates) + (r.dates == 1 ? " booking date" : " booking dates") +
-                   " before " + rt::formatPicture("D3", cutoff) + ", and " + number(r.bookings) +
+    QString text = "Deleted " + number(r.dates) +
+                   (r.dates == 1 ? " booking date" : " booking dates") + " before " +
+                   rt::formatPicture("D3", cutoff) + ", and " + number(r.bookings) +
                    (r.bookings == 1 ? " booking" : " bookings") + " left without dates.";
     if (r.error || r.stopped) {
         text += "\n\nThe batch delete stopped before its end";
@@ -167,7 +168,8 @@ QCoro::Task<> BATCHDELETE() {
         w.disable(OK, CANCEL);
         w.unhide(PROGRESS);
         w.setProgress(PROGRESS, 0);
-        w.setText(STATUS_LINE, "Deleting bookings before " + rt::formatPicture("D3", cutoff) + "...");
+        w.setText(STATUS_LINE,
+                  "Deleting bookings before " + rt::formatPicture("D3", cutoff) + "...");
         BatchResult r;
         {
             WaitCursor wait;
@@ -193,8 +195,7 @@ QCoro::Task<> BATCHDELETE() {
             trouble = trouble || !c.done;
         if (!closingDown())
             co_await Message(summary(r, cutoff, compacted), kTitle,
-                             trouble ? MessageIcon::Error : MessageIcon::Information,
-                             Button::Ok);
+                             trouble ? MessageIcon::Error : MessageIcon::Information, Button::Ok);
         own.response = RESPONSE_COMPLETED;
         w.close();
     }

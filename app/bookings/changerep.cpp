@@ -32,7 +32,8 @@ WindowDesc window(BookingSession& s) {
     d.at = {-1, -1, 226, 102};
     d.help = "~CHANGEACT";
     d.status = "Scope of Repeat Changes";
-    ControlDesc scope = control(ControlKind::Option, SCOPE, {8, 32, 144, 62}, "Apply the changes to");
+    ControlDesc scope =
+        control(ControlKind::Option, SCOPE, {8, 32, 144, 62}, "Apply the changes to");
     scope.use = Binding::text(s.repeatScope.data(), s.repeatScope.size());
     d.controls = {
         prompt(CHANGING, {8, 6, 210, 10}, "You are changing a repeated booking."),

@@ -93,11 +93,13 @@ WindowDesc window(std::array<char, kRepeatScopeSize>& scope, bool repeated) {
     ControlDesc confirm = prompt(CONFIRM, {40, top + 8, 60, 10}, "CONFIRM:");
     confirm.flags |= ControlFlag::Bold;
     d.controls.push_back(confirm);
-    d.controls.push_back(prompt(QUESTION, {40, top + 20, 140, 10}, "Delete the Highlighted Booking?"));
-    d.controls.push_back(shown(WHAT, {40, top + 34, 244, 10}));
     d.controls.push_back(
-        button(NO, {178, top + 6, 50, 14}, "&No", "Delete nothing", ControlFlag::Cancel, Qt::Key_N));
-    d.controls.push_back(button(YES, {234, top + 6, 50, 14}, "&Yes", "Delete as chosen", 0, Qt::Key_Y));
+        prompt(QUESTION, {40, top + 20, 140, 10}, "Delete the Highlighted Booking?"));
+    d.controls.push_back(shown(WHAT, {40, top + 34, 244, 10}));
+    d.controls.push_back(button(NO, {178, top + 6, 50, 14}, "&No", "Delete nothing",
+                                ControlFlag::Cancel, Qt::Key_N));
+    d.controls.push_back(
+        button(YES, {234, top + 6, 50, 14}, "&Yes", "Delete as chosen", 0, Qt::Key_Y));
     return d;
 }
 

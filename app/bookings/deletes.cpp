@@ -123,8 +123,7 @@ template <class Body> QCoro::Task<int> inTransaction(Body body, bool* beginFaile
             if (rc == 0) co_return 0;
         }
         ri::rollback();
-        if (!refused(rc) || std::chrono::steady_clock::now() > until || closingDown())
-            co_return rc;
+        if (!refused(rc) || std::chrono::steady_clock::now() > until || closingDown()) co_return rc;
         co_await sleepFor(kPause);
     }
 }
@@ -132,8 +131,7 @@ template <class Body> QCoro::Task<int> inTransaction(Body body, bool* beginFaile
 // The shared buffers of the booking files, kept for the other windows around
 // a piece of work.
 struct KeptBuffers {
-    ri::RecordCopy act = ri::capture(ACTIVITY), dat = ri::capture(DATES),
-                   rac = ri::capture(RESACT);
+    ri::RecordCopy act = ri::capture(ACTIVITY), dat = ri::capture(DATES), rac = ri::capture(RESACT);
     void put() const {
         ri::restore(ACTIVITY, act);
         ri::restore(DATES, dat);
@@ -320,9 +318,9 @@ QCoro::Task<BatchResult> batchDelete(Date chosen, Date today,
             result.stopped = true;
             co_return result;
         }
-        const std::size_t end =
-            std::min(empty.size(),
-                     i + static_cast<std::size_t>(std::max<long>(1, testing::batchRecordsPerTransaction)));
+        const std::size_t end = std::min(
+            empty.size(),
+            i + static_cast<std::size_t>(std::max<long>(1, testing::batchRecordsPerTransaction)));
         long bookings = 0;
         const char* file = "";
         auto body = [&] {

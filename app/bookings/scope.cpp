@@ -98,9 +98,8 @@ bool anyOf(const OccurrenceList& dates, int32_t act) {
 }
 
 QString timesQuestion(const BookingSession& s, const char* which) {
-    return "Do you want to use " + rt::formatPicture("T3", chosenStart(s.current.start)) +
-           " and " + rt::formatPicture("T3", s.current.end) + " as start and end for " + which +
-           ".";
+    return "Do you want to use " + rt::formatPicture("T3", chosenStart(s.current.start)) + " and " +
+           rt::formatPicture("T3", s.current.end) + " as start and end for " + which + ".";
 }
 
 // The split-off booking: the edited record and notes under the new number,
@@ -250,7 +249,8 @@ QCoro::Task<ScopeOutcome> applyChangeScope(Scope scope, const BookingSession& s,
         if (!anyOf(dates, own)) {
             // Every occurrence moved: the emptied booking goes, and its resources.
             out.plan.removeOwn = true;
-            std::erase_if(out.plan.resources, [own](const ResourceEntry& r) { return r.act == own; });
+            std::erase_if(out.plan.resources,
+                          [own](const ResourceEntry& r) { return r.act == own; });
         }
         co_return out;
     }

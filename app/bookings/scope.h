@@ -28,8 +28,8 @@
 //                                                                      number stays used)
 //  own record      as edited                  as read                  as read, rule "Irregular
 //                                                                      Dates", no repeat fields
-//  split-off       -                          "*" + name, "No Repeats" "*" + name, "Irregular Dates"
-//  resources       as edited                  split-off: as edited; own: as read
+//  split-off       -                          "*" + name, "No Repeats" "*" + name, "Irregular
+//  Dates" resources       as edited                  split-off: as edited; own: as read
 //
 // "This One and Future" that moves nothing splits nothing off (the booking is
 // written as read); one that moves every occurrence (from the first) removes

@@ -111,7 +111,8 @@ TEST(BatchDeleteXvfb, DeleteByBatchFromTheMenuAndReadTheFilesBack) {
         if (!told) std::this_thread::sleep_for(100ms);
     }
     EXPECT_TRUE(told) << "no report of the batch delete";
-    if (const char* shot = getenv("VEL_XVFB_SHOT")) x.sh(std::string("import -window root ") + shot);
+    if (const char* shot = getenv("VEL_XVFB_SHOT"))
+        x.sh(std::string("import -window root ") + shot);
     ASSERT_TRUE(x.keys("Return"));
     bool closed = false;
     for (int i = 0; i < 100 && !closed; ++i) {
@@ -145,11 +146,11 @@ TEST(BatchDeleteXvfb, DeleteByBatchFromTheMenuAndReadTheFilesBack) {
     for (FileBlock* f : bookingFiles())
         rt::Close(*f);
     QDir::setCurrent(home);
-    const std::string twl = fs::read_symlink("/proc/self/exe").parent_path().parent_path().string() +
-                            "/tools/twl/twl";
+    const std::string twl =
+        fs::read_symlink("/proc/self/exe").parent_path().parent_path().string() + "/tools/twl/twl";
     for (const char* f : {"ACTIVITY", "DATES", "RESACT", "CONTROL"}) {
-        const std::string cmd = twl + " check " + (data.path / (std::string(f) + ".TWL")).string() +
-                                " >/dev/null 2>&1";
+        const std::string cmd =
+            twl + " check " + (data.path / (std::string(f) + ".TWL")).string() + " >/dev/null 2>&1";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << f;
     }
 }

@@ -20,7 +20,15 @@ using namespace bktest;
 namespace {
 
 // DELACT
-enum { SCOPE_TEXT = 2, JUST_THIS_ONE = 4, ALL = 5, THIS_AND_FUTURE = 6, WHAT = 12, NO = 14, YES = 15 };
+enum {
+    SCOPE_TEXT = 2,
+    JUST_THIS_ONE = 4,
+    ALL = 5,
+    THIS_AND_FUTURE = 6,
+    WHAT = 12,
+    NO = 14,
+    YES = 15
+};
 // BATCHDELETE
 enum { DATE = 2, STATUS_LINE = 3, OK = 5, CANCEL = 6 };
 
@@ -460,7 +468,7 @@ TEST_F(BookingBatch, AFailedWriteAtAnyStepLeavesEveryBookingWhole) {
     bookings();
     std::map<int32_t, std::string> s = state();
     std::vector<std::map<int32_t, std::string>> states{s}; // after each commit, in order
-    s[1] = "Fixed Weeks: Dec  8 / ANNA"; // Dec 1
+    s[1] = "Fixed Weeks: Dec  8 / ANNA";                   // Dec 1
     states.push_back(s);
     s.erase(1); // Dec 8, the last date of 1: with its resource and itself
     states.push_back(s);

@@ -139,7 +139,8 @@ protected:
 
     static std::string memoText() {
         auto m = memoBytes(ACT.NOTES);
-        return std::string(rt::clip(std::string_view(reinterpret_cast<const char*>(m.data()), m.size())));
+        return std::string(
+            rt::clip(std::string_view(reinterpret_cast<const char*>(m.data()), m.size())));
     }
     // Every booking of the files, by number.
     std::map<int32_t, Stored> readBack() {
@@ -210,8 +211,8 @@ const char* changeName(Change c) {
 }
 
 struct ScopeCase {
-    int radio;    // JUST_THIS_ONE, ALL, THIS_AND_FUTURE
-    int on;       // the occurrence the form is opened on, 1 to 5
+    int radio; // JUST_THIS_ONE, ALL, THIS_AND_FUTURE
+    int on;    // the occurrence the form is opened on, 1 to 5
     Change change;
     // The occurrences each booking holds afterwards, "*" marking those that
     // took the change of date or times; "-": the booking is gone; "": there
@@ -291,7 +292,7 @@ Strings expectedDates(const char* occurrences, Change change) {
 // rest as it was; the files check clean after every case.
 TEST_F(BookingScopes, EveryScopeOnFirstThirdAndLastDateWithEachChange) {
     for (const ScopeCase& c : kScopeCases) {
-        SCOPED_TRACE(std::string(c.radio == ALL            ? "All"
+        SCOPED_TRACE(std::string(c.radio == ALL             ? "All"
                                  : c.radio == JUST_THIS_ONE ? "Just This One"
                                                             : "This One and Future") +
                      " on " + std::to_string(c.on) + ", " + changeName(c.change));
@@ -316,8 +317,8 @@ TEST_F(BookingScopes, EveryScopeOnFirstThirdAndLastDateWithEachChange) {
         }
         h.click(OK);
         scope(c.radio);
-        ASSERT_EQ(form(), nullptr) << (h.messages.empty() ? std::string()
-                                                          : h.messages.back().text.toStdString());
+        ASSERT_EQ(form(), nullptr)
+            << (h.messages.empty() ? std::string() : h.messages.back().text.toStdString());
 
         const bool notesChanged = c.change == Change::DateAndNotes || c.change == Change::Notes;
         const Strings oldResources{"ANNA", "ROOM1"}, newResources{"ANNA", "BOB", "ROOM1"};
@@ -333,7 +334,8 @@ TEST_F(BookingScopes, EveryScopeOnFirstThirdAndLastDateWithEachChange) {
                 EXPECT_EQ(own.rule, "Fixed Weeks");
                 EXPECT_EQ(own.repEnd, weekDate(5));
                 EXPECT_EQ(own.notes, notesChanged ? "Moved" : "Weekly course");
-                EXPECT_EQ(own.resources, c.change == Change::Resource ? newResources : oldResources);
+                EXPECT_EQ(own.resources,
+                          c.change == Change::Resource ? newResources : oldResources);
             } else {
                 // As read, but a booking that lost its later dates repeats irregularly.
                 EXPECT_EQ(own.rule, c.radio == JUST_THIS_ONE ? "Fixed Weeks" : "Irregular Dates");
@@ -501,7 +503,7 @@ TEST_F(BookingScopes, CancelEraseInTheFutureLoopAbandonsTheOk) {
     EXPECT_EQ(h.focused(), START);
     EXPECT_EQ(bookingsDump(), before);
     EXPECT_EQ(numbers(), (Strings{"1", "10"})); // after the other booking's 9
-    h.click(OK); // the same change again: a fresh number, saved
+    h.click(OK);                                // the same change again: a fresh number, saved
     scope(THIS_AND_FUTURE);
     on("Booking Conflict");
     h.click(ACCEPT_THIS);

@@ -313,7 +313,7 @@ TEST_F(BookingStation, DeletesABooking) {
     h.open(deleteFirstDate);
     ASSERT_NE(h.window("Delete Bookings"), nullptr);
     h.target(h.window("Delete Bookings"));
-    h.click(5); // All
+    h.click(5);  // All
     h.click(15); // Yes
     say(h.window("Delete Bookings") ? "open" : "deleted");
 }
