@@ -184,25 +184,31 @@ int changedSince(const AsRead& read, std::string& table) {
     return 0;
 }
 
-int writeChangedBooking(const AsRead& read, const BookingImage& booking,
-                        const OccurrenceList& dates, const ResourceList& resources,
-                        const char** failedFile) {
+int writeChangedBooking(const AsRead& read, const ChangePlan& plan, const char** failedFile,
+                        bool* splitFailed) {
     const int32_t act = read.booking.act.ACTNUMBER;
     int rc = ri::getByRecordNumber(ACTIVITY, read.recordNumber);
     if (rc == 0) {
-        booking.toBuffer();
-        rc = ri::put(ACTIVITY);
+        plan.own.toBuffer();
+        rc = plan.removeOwn ? ri::remove(ACTIVITY) : ri::put(ACTIVITY);
     }
     if (rc) return fail(failedFile, "ACTIVITY"), rc;
+    if (plan.split) {
+        plan.split->toBuffer();
+        if ((rc = ri::add(ACTIVITY))) {
+            if (splitFailed) *splitFailed = true;
+            return fail(failedFile, "ACTIVITY"), rc;
+        }
+    }
     std::vector<int32_t> numbers;
     if ((rc = recordsOf(DATES, DAT.ACTNUMBER_KEY, act, DAT.ACTNUMBER, numbers)) ||
         (rc = removeAll(DATES, numbers, "DATES", failedFile)))
         return fail(failedFile, "DATES"), rc;
-    if ((rc = addDates(dates, failedFile))) return rc;
+    if ((rc = addDates(plan.dates, failedFile))) return rc;
     if ((rc = recordsOf(RESACT, RAC.ACTIVITY_KEY, act, RAC.ACTNUMBER, numbers)) ||
         (rc = removeAll(RESACT, numbers, "RESACT", failedFile)))
         return fail(failedFile, "RESACT"), rc;
-    return addResources(resources, failedFile);
+    return addResources(plan.resources, failedFile);
 }
 
 namespace {
@@ -246,8 +252,7 @@ QCoro::Task<SaveResult> saveNewBooking(BookingImage booking, OccurrenceList date
     co_return co_await framed(body);
 }
 
-QCoro::Task<SaveResult> saveChangedBooking(AsRead read, BookingImage booking, OccurrenceList dates,
-                                           ResourceList resources) {
+QCoro::Task<SaveResult> saveChangedBooking(AsRead read, ChangePlan plan) {
     auto body = [&](SaveResult& r) {
         std::string table;
         int rc = changedSince(read, table);
@@ -259,7 +264,7 @@ QCoro::Task<SaveResult> saveChangedBooking(AsRead read, BookingImage booking, Oc
         }
         if (testing::afterChangeCompared) testing::afterChangeCompared();
         const char* file = "";
-        rc = writeChangedBooking(read, booking, dates, resources, &file);
+        rc = writeChangedBooking(read, plan, &file, &r.splitFailed);
         r.failedFile = file;
         return rc;
     };

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 #include <string>
 
@@ -48,11 +49,26 @@ int readBooking(int32_t act, AsRead& out);
 // since it was read: "" when none, else "Dates", "Resources" or "Activity".
 int changedSince(const AsRead& read, std::string& table);
 
-// Writes the changed booking over the stored one: PUT of the ACTIVITY record,
-// its DATES and RESACT records replaced. Inside an open transaction.
-int writeChangedBooking(const AsRead& read, const BookingImage& booking,
-                        const OccurrenceList& dates, const ResourceList& resources,
-                        const char** failedFile = nullptr);
+// What the save of a changed booking writes: the booking's own record, and
+// for a change of one occurrence or of the later ones the booking split off
+// from it, with the DATES and RESACT records of both (each under its own
+// number).
+struct ChangePlan {
+    BookingImage own;
+    // Every occurrence went to the split-off booking: the booking itself is
+    // deleted (its ACTIVITY and RESACT records) instead of written.
+    bool removeOwn = false;
+    std::optional<BookingImage> split; // added
+    OccurrenceList dates;
+    ResourceList resources;
+};
+
+// Writes the changed booking over the stored one: PUT of the ACTIVITY record
+// (or its deletion), the ADD of the split-off booking's, the booking's DATES
+// and RESACT records replaced by the plan's. Inside an open transaction.
+// `splitFailed`: the ADD of the split-off booking was what failed.
+int writeChangedBooking(const AsRead& read, const ChangePlan& plan,
+                        const char** failedFile = nullptr, bool* splitFailed = nullptr);
 
 struct SaveResult {
     enum Outcome { Saved, Failed, ChangedElsewhere } outcome = Saved;
@@ -60,11 +76,11 @@ struct SaveResult {
     std::string table; // ChangedElsewhere: "Dates", "Resources" or "Activity"
     std::string failedFile;
     bool beginFailed = false; // the transaction could not be begun
+    bool splitFailed = false; // the split-off booking could not be added
 };
 QCoro::Task<SaveResult> saveNewBooking(BookingImage booking, OccurrenceList dates,
                                        ResourceList resources);
-QCoro::Task<SaveResult> saveChangedBooking(AsRead read, BookingImage booking, OccurrenceList dates,
-                                           ResourceList resources);
+QCoro::Task<SaveResult> saveChangedBooking(AsRead read, ChangePlan plan);
 
 namespace testing {
 // Called inside the number's transaction once the last number is read, and

@@ -8,6 +8,7 @@
 #include "bookings/conflicts.h"
 #include "bookings/occurrence.h"
 #include "bookings/repeat.h"
+#include "bookings/repeatscope.h"
 #include "core/dict/files.h"
 
 #include <QString>
@@ -65,6 +66,12 @@ struct BookingSession {
     Occurrence repeatSaved;
     RepeatUnit repeatUnit = RepeatUnit::Days;
     int32_t repeatResponse = 0; // of the parameter windows: 1 completed, 2 cancelled
+
+    // CHANGEREP: the scope it offers and chose (RepeatScope), and whether it
+    // was answered OK (1) or cancelled (2). Each form has its own, so that two
+    // forms asking at once never share the answer.
+    std::array<char, kRepeatScopeSize> repeatScope{};
+    int32_t scopeResponse = 0;
 
     // The conflict window: what it shows and what it answered.
     Conflict conflict;

@@ -169,6 +169,13 @@ std::vector<std::string> membersOf(const std::string& group) {
     return out;
 }
 
+// The time question of a scope change over irregular dates.
+QCoro::Task<bool> askYesNo(QString question) {
+    const int b = co_await Message(question, "", MessageIcon::Question, Button::Yes | Button::No,
+                                   Button::Yes);
+    co_return b == Button::Yes;
+}
+
 // The conflict window, as the check's decider: shows one conflict, returns the decision.
 QCoro::Task<uint8_t> showConflict(BookingSession* s, const Conflict& c, bool loopMode) {
     s->conflict = c;
@@ -259,6 +266,7 @@ struct Form {
     BookingSession& s;
     Window& w;
     AsRead read;
+    ChangePlan plan; // what the save of a change writes, set by the OK's checks
     int32_t response = RESPONSE_CANCELLED;
     bool saved = false;
     int lastSelected = 0;      // the control that had the focus last
@@ -520,7 +528,10 @@ struct Form {
         // The fields keep the edited values; the next OK puts them in place of
         // the occurrence the form was opened on.
         s.currentPos = findOccurrence(s.occurrences, s.currentAtOpen);
-        s.dateChanged = s.timesChanged = false;
+        // The flags follow the fields, which still show the edited values: the
+        // next OK checks and applies them again.
+        s.dateChanged = s.current.date != s.currentAtOpen.date;
+        noteTimes();
         s.conflictDecision = AcceptThis;
         w.select(START);
     }
@@ -530,12 +541,22 @@ struct Form {
         co_await StandardWarning(35, e.file);
     }
 
+    // CHANGEREP: the scope chosen, nothing when it was cancelled.
+    QCoro::Task<std::optional<Scope>> chooseScope() {
+        const int32_t request = RequestCode, response = ResponseCode;
+        handOver(&s);
+        co_await call(CHANGEREP);
+        RequestCode = request, ResponseCode = response;
+        if (s.scopeResponse != RESPONSE_COMPLETED) co_return std::nullopt;
+        co_return scopeFromText(std::string_view(s.repeatScope.data(), s.repeatScope.size()));
+    }
+
     // The conflict checks of an OK; false when the OK is abandoned.
     QCoro::Task<bool> checkConflictsOfOk() {
         EngineBookingFiles files;
         CheckRun run(files, resourceCodes(s.resources, act()), s.prefs.weekends,
                      std::bind_front(&showConflict, &s));
-        bool abandoned = false;
+        bool abandoned = false, scoped = false;
         if (!changeMode()) {
             LoopOutcome loop = co_await checkEveryOccurrence(run, s.occurrences);
             abandoned = loop.abandoned;
@@ -571,14 +592,23 @@ struct Form {
                     if (!abandoned) s.occurrences = std::move(loop.kept);
                 }
             } else {
-                ScopeOutcome scope = co_await applyChangeScope(s, run);
-                if (scope.cancelled) {
+                const std::optional<Scope> scope = co_await chooseScope();
+                if (!scope) {
                     w.select(NAME);
                     co_return false;
                 }
-                abandoned = scope.abandoned;
+                ScopeServices services{&askYesNo, &takeBookingNumber};
+                ScopeOutcome applied = co_await applyChangeScope(*scope, s, run, services);
+                if (applied.numberError) {
+                    ri::setLastError(applied.numberError);
+                    co_await StandardWarning(14);
+                }
+                abandoned = applied.abandoned;
+                scoped = !abandoned;
+                if (scoped) plan = std::move(applied.plan);
             }
         }
+        if (!scoped) plan = plainChange(s);
         s.conflictDecision = AcceptThis;
         if (run.error.code) {
             co_await readError(run.error);
@@ -615,7 +645,7 @@ struct Form {
         SaveResult r;
         {
             WaitCursor wait;
-            r = co_await saveChangedBooking(read, s.booking, s.occurrences, s.resources);
+            r = co_await saveChangedBooking(read, plan);
         }
         switch (r.outcome) {
         case SaveResult::Saved:
@@ -637,8 +667,15 @@ struct Form {
             w.close();
             break;
         case SaveResult::Failed:
-            // Nothing was written: the form stays open, so that the user can try again.
             ri::setLastError(r.error);
+            if (r.splitFailed) {
+                // The split-off booking could not be added: nothing was
+                // written, and the OK is abandoned as after "Cancel, Erase Accepted".
+                co_await StandardWarning(14);
+                abandonOk();
+                break;
+            }
+            // Nothing was written: the form stays open, so that the user can try again.
             co_await Message(QString::fromStdString("Transaction cancelled - " + lastErrorText()),
                              kSafeguard, MessageIcon::Error);
             w.select(NAME);
@@ -771,7 +808,7 @@ QCoro::Task<> UPDATEACT() {
             // The window exists from here on, so that the messages of the
             // opening have a parent.
             w.emplace(formWindow(s, names, durations));
-            form.emplace(Form{s, *w, {}});
+            form.emplace(Form{s, *w, {}, {}});
             if (own.request == REQUEST_CHANGE) {
                 const bool read = co_await openForChange(*form);
                 opened = read;

@@ -39,6 +39,7 @@ enum { FIXED_WEEKS = 5 };                        // REPEATACT
 enum { RW_NUMBER = 2, RW_UNTIL = 5, RW_OK = 7 }; // REPWINDOW
 enum { LIST = 1, SELECT = 2 };                   // the browses
 enum { ACCEPT_THIS = 1, ACCEPT_ALL = 2, SKIP_DATE = 3, STOP_SAVE = 4, CANCEL_ERASE = 5 };
+enum { SCOPE_ALL = 5, SCOPE_OK = 7 }; // CHANGEREP
 
 int32_t request = 0;
 int32_t answered = -1;
@@ -385,6 +386,9 @@ TEST_F(BookingForm, ChangeTimesOfARepeatedBookingAppliesToAll) {
     EXPECT_EQ(h.text(SINGLE), "REPEATED");
     h.type(START, "10:00AM");
     h.click(OK);
+    on("Change Repeated Booking");
+    h.click(SCOPE_ALL);
+    h.click(SCOPE_OK);
     on("Booking Conflict"); // the 12th: the course holds the room
     EXPECT_TRUE(h.enabled(SKIP_DATE));
     h.click(SKIP_DATE);
@@ -537,6 +541,9 @@ TEST_F(BookingForm, AFailedWriteAtAnyStepOfAChangeWritesNothing) {
         SCOPED_TRACE(step);
         ri::testing::failWriteAfter(step);
         h.click(OK);
+        on("Change Repeated Booking");
+        h.click(SCOPE_ALL);
+        h.click(SCOPE_OK);
         ASSERT_NE(form(), nullptr);
         ASSERT_FALSE(h.messages.empty());
         EXPECT_EQ(h.messages.back().title, "Information Safeguard");
@@ -547,6 +554,9 @@ TEST_F(BookingForm, AFailedWriteAtAnyStepOfAChangeWritesNothing) {
     }
     ri::testing::failWriteAfter(-1);
     h.click(OK);
+    on("Change Repeated Booking");
+    h.click(SCOPE_ALL);
+    h.click(SCOPE_OK);
     EXPECT_EQ(form(), nullptr);
     EXPECT_EQ(datesOfBooking(1),
               (Strings{"Jan  5,2026 10:00:04-11:00:00", "Jan 12,2026 10:00:04-11:00:00"}));

@@ -2,6 +2,7 @@
 // never shared, a change saved meanwhile by another station is never
 // overwritten, and the files stay sound. The stations stop themselves at a
 // chosen point (SIGSTOP) and go on when the test sends SIGCONT.
+#include "bookings/deletes.h"
 #include "bookings/save.h"
 #include "bookings/windows.h"
 #include "bookings_fixture.h"
@@ -14,6 +15,8 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 using namespace bktest;
 
@@ -39,6 +42,8 @@ protected:
     void TearDown() override {
         bookings::testing::afterNumberRead = {};
         bookings::testing::afterChangeCompared = {};
+        bookings::testing::beforeBatchCommit = {};
+        ri::testing::setBeforeCommit(nullptr);
         BookingTest::TearDown();
     }
     static bool stopWanted() { return qEnvironmentVariableIsSet("VEL_STATION_STOP"); }
@@ -145,6 +150,52 @@ protected:
         ASSERT_NE(h.window("Add or Update Booking"), nullptr);
         h.target(h.window("Add or Update Booking"));
     }
+    void stored(int32_t act, std::vector<Date> days, std::vector<const char*> res) {
+        ri::clearBuffer(ACTIVITY);
+        ri::clearMemos(ACTIVITY);
+        ACT.ACTNUMBER = act;
+        rt::assign(ACT.NAME, "Course");
+        rt::assign(ACT.CLIENT, "Acme Ltd");
+        rt::assign(ACT.REPEATTYPE, days.size() > 1 ? "Fixed Weeks" : "No Repeats");
+        added(ACTIVITY);
+        for (Date day : days) {
+            ri::clearBuffer(DATES);
+            DAT.ACTNUMBER = act;
+            DAT.DATE = day;
+            DAT.TIME = t(10) + 400;
+            DAT.ENDTIME = t(11);
+            added(DATES);
+        }
+        for (const char* r : res) {
+            ri::clearBuffer(RESACT);
+            RAC.ACTNUMBER = act;
+            rt::assign(RAC.RESOURCE, r);
+            added(RESACT);
+        }
+    }
+    // "act: dates / resources" of every booking (and "NO BOOKING" for
+    // records of a number without its ACTIVITY record).
+    Strings bookingState() {
+        std::map<int32_t, std::string> out;
+        std::set<int32_t> stored;
+        rt::SetKeyStart(ACTIVITY, ACT_t::ACTNUMBER_KEY);
+        while (rt::Next(ACTIVITY), rt::errorCode() == 0) {
+            stored.insert(ACT.ACTNUMBER());
+            out[ACT.ACTNUMBER()] = std::to_string(ACT.ACTNUMBER()) + ":";
+        }
+        rt::SetKeyStart(DATES, DAT_t::ACTDATES_KEY);
+        while (rt::Next(DATES), rt::errorCode() == 0)
+            out[DAT.ACTNUMBER()] += " " + std::to_string(DAT.DATE() - d(1, 1));
+        for (auto& [act, line] : out)
+            line += " /";
+        rt::SetKeyStart(RESACT, RAC_t::ACTRESOURCE_KEY);
+        while (rt::Next(RESACT), rt::errorCode() == 0)
+            out[RAC.ACTNUMBER()] += " " + text(rt::view(RAC.RESOURCE));
+        Strings lines;
+        for (auto& [act, line] : out)
+            lines.push_back((stored.count(act) ? "" : "NO BOOKING ") + line);
+        return lines;
+    }
     // Every engine file of the folder passes `twl check`.
     void filesAreSound() {
         closeMore();
@@ -230,6 +281,55 @@ TEST_F(BookingStation, ChangesThroughTheForm) {
     if (!h.window("Add or Update Booking") && h.messages.empty()) say("saved");
     for (const auto& m : h.messages)
         say(m.title.toStdString() + ": " + m.text.toStdString());
+}
+
+// A station that has DATES open, doing nothing with it.
+TEST_F(BookingStation, HoldsDatesOpen) {
+    closeMore();
+    for (FileBlock* f : masterFiles())
+        if (f != &DATES && useCountOf(*f) > 0) {
+            useCountOf(*f) = 0;
+            rt::Close(*f);
+        }
+    say("open");
+    if (stopWanted()) ::raise(SIGSTOP);
+}
+
+namespace {
+QCoro::Task<> deleteFirstDate() {
+    ri::clearBuffer(DATES);
+    DAT.ACTNUMBER = 1;
+    DAT.DATE = bktest::d(1, 5);
+    DAT.TIME = bktest::t(10) + 400;
+    DAT.ENDTIME = bktest::t(11);
+    rt::GetByKey(DATES, DAT_t::ACTDATES_KEY);
+    co_await call(DELACT);
+}
+} // namespace
+
+// DELACT of the whole booking 1, stopping inside its transaction before the commit.
+TEST_F(BookingStation, DeletesABooking) {
+    if (stopWanted()) ri::testing::setBeforeCommit([] { ::raise(SIGSTOP); });
+    h.open(deleteFirstDate);
+    ASSERT_NE(h.window("Delete Bookings"), nullptr);
+    h.target(h.window("Delete Bookings"));
+    h.click(5);  // All
+    h.click(15); // Yes
+    say(h.window("Delete Bookings") ? "open" : "deleted");
+}
+
+// A batch delete of everything before Jan 2, one date per transaction,
+// stopping inside the second transaction before its commit.
+TEST_F(BookingStation, DeletesByBatch) {
+    bookings::testing::batchRecordsPerTransaction = 1;
+    static int commits = 0;
+    if (stopWanted())
+        bookings::testing::beforeBatchCommit = [] {
+            if (++commits == 2) ::raise(SIGSTOP);
+        };
+    BatchResult r;
+    run([&]() -> QCoro::Task<> { r = co_await batchDelete(d(1, 2), d(1, 2)); });
+    say(std::to_string(r.dates) + " " + std::to_string(r.bookings));
 }
 
 // ---- the tests ------------------------------------------------------------------
@@ -322,5 +422,80 @@ TEST_F(BookingStations, TwoStationsChangingOneBookingAtOnce) {
     find(ACTIVITY, ACT_t::ACTNUMBER_KEY);
     EXPECT_EQ(text(rt::view(ACT.NAME)), aSaved ? "Planning" : "Review");
     EXPECT_EQ(datesOfBooking(1), (Strings{"Jan  5,2026 14:00:04-15:00:00"}));
+    filesAreSound();
+}
+
+// Another station has DATES open (and stays stopped) while this one deletes
+// by batch: the deletions are done, the user is told that DATES was not
+// compacted and why, nothing else is lost, and the files check clean.
+TEST_F(BookingStations, ABatchDeleteWhileAnotherStationHasDatesOpen) {
+    if (!shared()) GTEST_SKIP() << "the folder cannot be shared";
+    stored(1, {d(12, 1, 2025), d(12, 8, 2025)}, {"ANNA"});
+    stored(2, {d(12, 15, 2025), d(1, 2), d(1, 9)}, {"ANNA", "ROOM1"});
+    stored(3, {d(1, 5)}, {"ROOM1"});
+    closeMore();
+    closeAll();
+    Station other;
+    other.start(dir.path(), "HoldsDatesOpen", true);
+    ASSERT_TRUE(other.stopped());
+    h.open(BATCHDELETE);
+    ASSERT_NE(h.window("Batch Delete Old Bookings"), nullptr);
+    h.target(h.window("Batch Delete Old Bookings"));
+    h.click(5); // OK
+    ASSERT_TRUE(h.waitUntil([&] { return !h.messages.empty(); }, 30000));
+    EXPECT_EQ(h.messages.back().text.toStdString(),
+              "Deleted 3 booking dates before Jan  2,2026, and 1 booking left without dates.\n\n"
+              "Compacted: RESACT, ACTIVITY.\n\n"
+              "Not compacted (the deletions are done):\n"
+              "DATES: another station has it open.\n"
+              "Close the file everywhere else and run the batch delete again to compact it.");
+    other.resume();
+    EXPECT_EQ(other.results(), Strings{"open"});
+    openAll();
+    openMore();
+    EXPECT_EQ(bookingState(), (Strings{"2: 1 8 / ANNA ROOM1", "3: 4 / ROOM1"}));
+    filesAreSound();
+}
+
+// A station stops inside the transaction of a deletion and dies there: the
+// booking is whole afterwards (its dates, resources and record all there),
+// and the files check clean.
+TEST_F(BookingStations, AStationDyingInsideADeletionLeavesTheBookingWhole) {
+    if (!shared()) GTEST_SKIP() << "the folder cannot be shared";
+    stored(1, {d(1, 5), d(1, 12), d(1, 19)}, {"ANNA", "ROOM1"});
+    const Strings before = bookingState();
+    closeMore();
+    closeAll();
+    Station other;
+    other.start(dir.path(), "DeletesABooking", true);
+    ASSERT_TRUE(other.stopped());
+    other.p.kill();
+    other.p.waitForFinished();
+    openAll();
+    openMore();
+    EXPECT_EQ(bookingState(), before);
+    filesAreSound();
+}
+
+// A station dies inside the second transaction of a batch delete (one date
+// per transaction): the first date is gone, the booking it belonged to keeps
+// its second (deleted with the booking in the transaction that died), the
+// others are as they were.
+TEST_F(BookingStations, AStationDyingInsideABatchLeavesEveryBookingWhole) {
+    if (!shared()) GTEST_SKIP() << "the folder cannot be shared";
+    stored(1, {d(12, 1, 2025), d(12, 8, 2025)}, {"ANNA"});
+    stored(2, {d(12, 15, 2025)}, {"ANNA", "ROOM1"});
+    stored(3, {d(12, 22, 2025), d(1, 5)}, {"ROOM1"});
+    closeMore();
+    closeAll();
+    Station other;
+    other.start(dir.path(), "DeletesByBatch", true);
+    ASSERT_TRUE(other.stopped());
+    other.p.kill();
+    other.p.waitForFinished();
+    openAll();
+    openMore();
+    EXPECT_EQ(bookingState(),
+              (Strings{"1: -24 / ANNA", "2: -17 / ANNA ROOM1", "3: -10 4 / ROOM1"}));
     filesAreSound();
 }

@@ -48,6 +48,8 @@ TEST(FrameHelp, EveryKeywordOfTheFrameAndEveryLinkHasItsAnchor) {
         if (!c.help.isEmpty()) keywords << c.help.mid(1);
     // The windows the frame's menus open.
     keywords << "CALOPTDIAL" << "BRWDATEDIAL" << "BRWACTNAME";
+    // The booking windows of the Bookings menu and of the bookings lists.
+    keywords << "DELBATDIAL" << "CHANGEACT" << "DELACT";
     for (const QString& k : keywords)
         EXPECT_TRUE(names.contains(k)) << k.toStdString();
 

@@ -250,6 +250,8 @@ TEST_F(FrameTest, FrameShowsItsTitleMenusToolbarAndStatusBar) {
     EXPECT_TRUE(h.enabled(frameItemControl(1, 6)));  // Deinstall
     EXPECT_TRUE(h.enabled(frameItemControl(1, 8)));  // Exit
     EXPECT_TRUE(h.enabled(frameItemControl(2, 1)));  // Add Booking
+    EXPECT_TRUE(h.enabled(frameItemControl(2, 6)));  // Delete by Batch
+    EXPECT_TRUE(h.enabled(frameButtonControl(8)));   // its toolbar button
     EXPECT_TRUE(h.enabled(frameItemControl(7, 1)));  // Help Contents
 
     const char* icons[] = {"ADDASS",   "BRWSBOOK", "BRWSRES", "SCAN1RES",

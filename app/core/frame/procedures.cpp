@@ -34,7 +34,9 @@ const ProcedureEntry procedures[] = {
     {"UPDATEACT", &UPDATEACT},
     {"BROWSEBYDATE", &BROWSEBYDATE},
     {"BROWSEBYNAME", &BROWSEBYNAME},
-    {"BATCHDELETE", nullptr},
+    {"BATCHDELETE", &BATCHDELETE},
+    // The bookings lists call it to delete the occurrence they highlight.
+    {"DELACT", &DELACT},
     // The routine lists: the Bookings menu and the user preferences open them.
     {"BROWSEROUTINE", &BROWSEROUTINE},
     {"BROWSEDURA", &BROWSEDURA},
