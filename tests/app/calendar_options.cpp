@@ -1,6 +1,7 @@
 // The calendar options window, driven as a user would: what every period
 // turns on and forces, when Print is off, and the report runs it starts.
 #include "masterdata_fixture.h"
+#include "whole_texts.h"
 
 #include "calendar/calendarmain.h"
 #include "calendar/calendaroptions.h"
@@ -344,4 +345,29 @@ TEST_F(CalendarOptions, CalAndEnter) {
     h.press(Qt::Key_Return);
     EXPECT_EQ(Calstart, rt::dateOf(5, 2, 2027));
     EXPECT_EQ(h.focused(), START_CAL);
+}
+
+// Enter in the end date completes it and moves on to the next control that takes
+// the focus: Include Notes is off for a flexible period, so that is the copies.
+TEST_F(CalendarOptions, EnterInTheEndDateMovesOnPastIncludeNotes) {
+    openWindow();
+    h.click(FLEXIBLE);
+    ASSERT_FALSE(h.enabled(NOTES));
+    h.focus(END_ENTRY);
+    h.typeKeys(END_ENTRY, "3/31/2027");
+    h.press(Qt::Key_Return);
+    EXPECT_EQ(CalEnd, rt::dateOf(3, 31, 2027));
+    EXPECT_EQ(h.text(END_ENTRY), "Mar 31,2027");
+    EXPECT_EQ(h.focused(), COPIES);
+    EXPECT_TRUE(h.enabled(PRINT));
+}
+
+// Every prompt, radio and button shows its whole text, the bold "Week Includes:"
+// included.
+TEST_F(CalendarOptions, EveryTextShowsWhole) {
+    openWindow();
+    h.click(WEEK);
+    EXPECT_EQ(cutTexts(*options(), PERIOD, START_PROMPT), "");
+    h.click(FLEXIBLE);
+    EXPECT_EQ(cutTexts(*options(), PERIOD, START_PROMPT), "");
 }
