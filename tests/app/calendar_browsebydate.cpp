@@ -9,7 +9,9 @@
 #include "core/request.h"
 #include "runtime/picture.h"
 
+#include <QHeaderView>
 #include <QKeyCombination>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace caltest;
@@ -115,6 +117,21 @@ TEST_F(BrowseByDate, DayAndDateOnTheFirstRowOfADay) {
     // The booking without its record: blank name, client and group.
     EXPECT_EQ(h.cell(LIST, 6, COL_BOOKING), "");
     EXPECT_EQ(h.cell(LIST, 3, COL_CLIENT), kLongClient); // the whole name
+}
+
+// Every column up to "Group" shows without scrolling sideways, and a client
+// name of the field's 30 characters shows whole in its column.
+TEST_F(BrowseByDate, TheColumnsUpToGroupShowWhole) {
+    bookingSet();
+    openBrowse();
+    auto* tree = h.w()->widget(LIST)->findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    int upToGroup = 0;
+    for (int c = COL_DAY; c <= COL_GROUP; ++c)
+        upToGroup += tree->header()->sectionSize(c - 1);
+    EXPECT_LE(upToGroup, tree->viewport()->width());
+    EXPECT_LE(tree->fontMetrics().horizontalAdvance(kLongClient) + 6,
+              tree->header()->sectionSize(COL_CLIENT - 1));
 }
 
 TEST_F(BrowseByDate, ScrollingMovesTheDayColumns) {
