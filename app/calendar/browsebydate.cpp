@@ -106,7 +106,8 @@ WindowDesc window(Values& v) {
     add(button(CLIENT_PICK, {206, 23, 18, 14}, "...", "Look up client", 0, TAB_CLIENT));
 
     add(control(DISPLAY_PROMPT, ControlKind::Prompt, {6, 51, 50, 10}, "Display &From:"));
-    add(entry(DISPLAY_FROM, {58, 49, 56, 12}, "@D3", Binding(&v.displayFrom),
+    // Blank when cleared (no first day: every booking is listed), never the date 0 as a day.
+    add(entry(DISPLAY_FROM, {58, 49, 56, 12}, "@D3B", Binding(&v.displayFrom),
               "No booking before this day is listed", 0));
     add(button(CAL, {116, 48, 22, 14}, "Cal", "Choose the first day from a calendar"));
 

@@ -197,6 +197,11 @@ TEST_F(BrowseByDate, DisplayFromRepositions) {
     h.click(12); // Cancel: nothing changes
     EXPECT_EQ(shown().front(), "4@D0 10");
     EXPECT_EQ(h.focused(), DISPLAY_FROM);
+    // A cleared "Display From" lists from the first booking on and stays blank:
+    // no date is no date, not the calendar's first day.
+    h.type(DISPLAY_FROM, "");
+    EXPECT_EQ(h.text(DISPLAY_FROM), "");
+    EXPECT_EQ(shown().front(), "4@D0 10");
 }
 
 // The resources of the highlighted booking follow the highlight; on "By Group"
