@@ -16,6 +16,8 @@
 #include "runtime/window/procedure.h"
 #include "runtime/window/window.h"
 
+#include <QWidget>
+
 namespace vel {
 
 namespace {
@@ -240,6 +242,17 @@ void print(Window& w, Choices& ch) {
 } // namespace
 
 QCoro::Task<> CALENDARMAIN() {
+    // One options window: a second would set the calendar globals, which the first
+    // shows, back to their opening values and lose what was chosen there.
+    for (Window* open : Window::all()) {
+        if (open->name() != "CALENDARMAIN$WINDOW") continue;
+        QWidget* top = open->widget();
+        if (top->isMinimized()) top->showNormal();
+        top->raise();
+        top->activateWindow();
+        ResponseCode = RESPONSE_CANCELLED;
+        co_return;
+    }
     Choices ch;
     rt::assign(ch.period, "Day");
     co_await useFile(dict::GROUP);

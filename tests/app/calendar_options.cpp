@@ -371,3 +371,23 @@ TEST_F(CalendarOptions, EveryTextShowsWhole) {
     h.click(FLEXIBLE);
     EXPECT_EQ(cutTexts(*options(), PERIOD, START_PROMPT), "");
 }
+
+// Opening the options again while they are open brings the open window to the
+// front: the choices made there stay, globals included.
+TEST_F(CalendarOptions, OpeningAgainKeepsTheOpenWindowsChoices) {
+    openWindow();
+    h.click(FLEXIBLE);
+    h.click(GROUP_RADIO);
+    h.type(START_ENTRY, "3/1/2027");
+    h.type(END_ENTRY, "3/31/2027");
+    const Globals chosen = now();
+    h.open(CALENDARMAIN);
+    int windows = 0;
+    for (Window* w : Window::all())
+        windows += w->title() == "Calendar Options";
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(now(), chosen);
+    h.target(options());
+    EXPECT_EQ(h.text(START_ENTRY), "Mar  1,2027");
+    EXPECT_EQ(h.choice(RESOURCE_CHOICE), 3);
+}
