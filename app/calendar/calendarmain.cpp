@@ -137,9 +137,10 @@ WindowDesc window(Choices& ch) {
 }
 
 // The control after `from` in number order that can take the focus now (Include
-// Notes is off for some periods, Print while the choice is incomplete); 0 when none.
+// Notes is off for some periods); 0 when none. Enter never goes on past Print to
+// Close, where a second Enter would close the window and lose the choices.
 int nextFocus(Window& w, int from) {
-    for (int c : {START_CAL, END_CAL, END_ENTRY, NOTES, COPIES, PRINT, CLOSE, HELP})
+    for (int c : {START_CAL, END_CAL, END_ENTRY, NOTES, COPIES, PRINT})
         if (c > from && !w.hidden(c) && w.enabled(c)) return c;
     return 0;
 }

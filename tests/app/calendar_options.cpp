@@ -360,6 +360,14 @@ TEST_F(CalendarOptions, EnterInTheEndDateMovesOnPastIncludeNotes) {
     EXPECT_EQ(h.text(END_ENTRY), "Mar 31,2027");
     EXPECT_EQ(h.focused(), COPIES);
     EXPECT_TRUE(h.enabled(PRINT));
+    h.press(Qt::Key_Return);
+    EXPECT_EQ(h.focused(), PRINT);
+    // With Print off the focus stays on the copies, never on Close.
+    h.click(ONE);
+    h.focus(COPIES);
+    h.press(Qt::Key_Return);
+    EXPECT_EQ(h.focused(), COPIES);
+    EXPECT_NE(options(), nullptr);
 }
 
 // Every prompt, radio and button shows its whole text, the bold "Week Includes:"
