@@ -77,12 +77,14 @@ WindowDesc window(Values& v) {
     WindowDesc d;
     d.name = "BROWSEBYDATE$WINDOW";
     d.title = "Browse Bookings";
-    d.at = {-1, -1, 470, 246};
+    // Wider than the 366 units the window was drawn for: every column up to Group,
+    // with whole booking and client names, fits beside the resources.
+    d.at = {-1, -1, 490, 246};
     d.help = "~BRWDATEDIAL";
     d.status = "Browse Bookings by Date, Resource, Group or Client";
     auto add = [&](ControlDesc c) { d.controls.push_back(std::move(c)); };
 
-    ControlDesc sheet = control(SHEET, ControlKind::Sheet, {4, 4, 462, 40});
+    ControlDesc sheet = control(SHEET, ControlKind::Sheet, {4, 4, 482, 40});
     sheet.use = Binding(&v.tab);
     add(sheet);
     add(control(TAB_DATE, ControlKind::Tab, {}, "By Date  ", SHEET));
@@ -104,26 +106,27 @@ WindowDesc window(Values& v) {
     add(button(CLIENT_PICK, {206, 23, 18, 14}, "...", "Look up client", 0, TAB_CLIENT));
 
     add(control(DISPLAY_PROMPT, ControlKind::Prompt, {6, 51, 50, 10}, "Display &From:"));
-    add(entry(DISPLAY_FROM, {58, 49, 56, 12}, "@D3", Binding(&v.displayFrom),
+    // Blank when cleared (no first day: every booking is listed), never the date 0 as a day.
+    add(entry(DISPLAY_FROM, {58, 49, 56, 12}, "@D3B", Binding(&v.displayFrom),
               "No booking before this day is listed", 0));
     add(button(CAL, {116, 48, 22, 14}, "Cal", "Choose the first day from a calendar"));
 
-    ControlDesc list = control(LIST, ControlKind::PageList, {4, 66, 392, 154});
+    ControlDesc list = control(LIST, ControlKind::PageList, {4, 66, 412, 154});
     // The whole booking and client names (the columns' text is never cut short).
     list.format = "20L~Day~@s4@48L~&  Date~@s11@34L~Start~@T3@34L~End~@T3B@100L~Booking~@s50@"
                   "124L~Client~@s30@40L~Group~@s10@52R~Actnumber~@n-13@";
     list.status = "Browsing Bookings";
     list.flags = ControlFlag::VScroll | ControlFlag::HScroll;
     add(list);
-    add(control(CAPTION_DATE, ControlKind::Prompt, {402, 66, 64, 18}, "All Resources\nFor Activity",
+    add(control(CAPTION_DATE, ControlKind::Prompt, {422, 66, 64, 18}, "All Resources\nFor Activity",
                 TAB_DATE));
-    add(control(CAPTION_RESOURCE, ControlKind::Prompt, {402, 66, 64, 18},
+    add(control(CAPTION_RESOURCE, ControlKind::Prompt, {422, 66, 64, 18},
                 "All Resources\nFor Booking", TAB_RESOURCE));
-    add(control(CAPTION_GROUP, ControlKind::Prompt, {402, 66, 64, 18},
+    add(control(CAPTION_GROUP, ControlKind::Prompt, {422, 66, 64, 18},
                 "Group Resources\nfor Booking", TAB_GROUP));
-    add(control(CAPTION_CLIENT, ControlKind::Prompt, {402, 66, 64, 18},
+    add(control(CAPTION_CLIENT, ControlKind::Prompt, {422, 66, 64, 18},
                 "All Resources\nFor Booking", TAB_CLIENT));
-    ControlDesc resources = control(RESOURCE_LIST, ControlKind::List, {402, 86, 64, 134});
+    ControlDesc resources = control(RESOURCE_LIST, ControlKind::List, {422, 86, 64, 134});
     resources.format = "40L@s10@";
     resources.status = "Viewing Resources For Activity";
     resources.flags = ControlFlag::VScroll | ControlFlag::Skip;
@@ -133,10 +136,10 @@ WindowDesc window(Values& v) {
     add(button(CHANGE, {60, 226, 52, 14}, "&Change", "Change the highlighted booking", kCtrlEnter));
     add(button(DELETE, {116, 226, 52, 14}, "&Delete", "Delete the highlighted booking",
                kCtrlDelete));
-    ControlDesc close = button(CLOSE, {358, 226, 52, 14}, "Close");
+    ControlDesc close = button(CLOSE, {378, 226, 52, 14}, "Close");
     close.flags = ControlFlag::Cancel;
     add(close);
-    add(button(HELP, {414, 226, 52, 14}, "&Help"));
+    add(button(HELP, {434, 226, 52, 14}, "&Help"));
     return d;
 }
 

@@ -16,6 +16,8 @@
 #include "runtime/window/procedure.h"
 #include "runtime/window/window.h"
 
+#include <QWidget>
+
 namespace vel {
 
 namespace {
@@ -47,7 +49,9 @@ WindowDesc window(Choices& ch) {
     WindowDesc d;
     d.name = "CALENDARMAIN$WINDOW";
     d.title = "Calendar Options";
-    d.at = {-1, -1, 262, 181};
+    // Wider than the 262 units the window was drawn for, so that the bold "Week
+    // Includes:" fits before the date at the font actually used.
+    d.at = {-1, -1, 278, 181};
     d.help = "~CALOPTDIAL";
     d.status = "Choose the calendar to print";
     d.fontSize = 8;
@@ -68,7 +72,7 @@ WindowDesc window(Choices& ch) {
     add(radio(SCAN_RESOURCE, PERIOD, {14, 98, 104, 11}, "Scan Resource",
               "Bookings of one resource in scan format for a week"));
 
-    c = control(RESOURCE_CHOICE, ControlKind::Option, {132, 4, 124, 46}, "Resources");
+    c = control(RESOURCE_CHOICE, ControlKind::Option, {132, 4, 142, 46}, "Resources");
     c.tip = "Select Which Resources Should be Included";
     c.use = Binding::text(CalResourceChoice.bytes.data(), CalResourceChoice.bytes.size());
     add(c);
@@ -78,7 +82,7 @@ WindowDesc window(Choices& ch) {
     add(radio(GROUP_RADIO, RESOURCE_CHOICE, {140, 36, 110, 10}, "Group",
               "Limit to resources in a group"));
 
-    add(control(RESOURCE_BOX, ControlKind::Group, {132, 52, 124, 28}, "Resource",
+    add(control(RESOURCE_BOX, ControlKind::Group, {132, 52, 142, 28}, "Resource",
                 ControlFlag::Hidden));
     c = control(RESOURCE_PICK, ControlKind::Button, {140, 63, 16, 12}, "...", ControlFlag::Hidden);
     c.tip = "Look up a resource";
@@ -88,7 +92,7 @@ WindowDesc window(Choices& ch) {
     c.use = Binding::text(CalResource.bytes.data(), CalResource.bytes.size());
     c.status = "Resource the calendar covers";
     add(c);
-    add(control(GROUP_BOX, ControlKind::Group, {132, 52, 124, 28}, "Group", ControlFlag::Hidden));
+    add(control(GROUP_BOX, ControlKind::Group, {132, 52, 142, 28}, "Group", ControlFlag::Hidden));
     c = control(GROUP_PICK, ControlKind::Button, {140, 63, 16, 12}, "...", ControlFlag::Hidden);
     c.tip = "Look up a group";
     add(c);
@@ -98,20 +102,20 @@ WindowDesc window(Choices& ch) {
     c.status = "Group list the calendar covers";
     add(c);
 
-    c = control(START_ENTRY, ControlKind::Entry, {186, 88, 48, 12});
+    c = control(START_ENTRY, ControlKind::Entry, {200, 88, 50, 12});
     c.picture = "@D3B", c.use = Binding(&Calstart), c.status = "First day covered by calendar";
     add(c);
-    c = control(START_CAL, ControlKind::Button, {236, 87, 20, 14}, "Cal");
+    c = control(START_CAL, ControlKind::Button, {252, 87, 20, 14}, "Cal");
     c.tip = "Choose the first day from a calendar";
     add(c);
-    add(control(END_BOX, ControlKind::Group, {132, 102, 124, 24}, "", ControlFlag::Hidden));
-    c = control(END_CAL, ControlKind::Button, {236, 108, 20, 14}, "Cal", ControlFlag::Hidden);
+    add(control(END_BOX, ControlKind::Group, {132, 102, 142, 24}, "", ControlFlag::Hidden));
+    c = control(END_CAL, ControlKind::Button, {252, 108, 20, 14}, "Cal", ControlFlag::Hidden);
     c.tip = "Choose the last day from a calendar";
     add(c);
-    c = control(END_ENTRY, ControlKind::Entry, {186, 109, 48, 12}, "", ControlFlag::Hidden);
+    c = control(END_ENTRY, ControlKind::Entry, {200, 109, 50, 12}, "", ControlFlag::Hidden);
     c.picture = "@D3B", c.use = Binding(&CalEnd), c.status = "Last day covered by calendar";
     add(c);
-    add(control(END_PROMPT, ControlKind::Prompt, {136, 111, 48, 10},
+    add(control(END_PROMPT, ControlKind::Prompt, {136, 111, 62, 10},
                 "End Date:", ControlFlag::Hidden));
 
     c = control(NOTES, ControlKind::Check, {6, 124, 118, 12}, "Include Notes");
@@ -121,15 +125,24 @@ WindowDesc window(Choices& ch) {
     c.picture = "@n2", c.low = 1, c.high = 99, c.step = 1;
     c.use = Binding::int16(&ch.copies), c.status = "Enter number of copies wanted";
     add(c);
-    add(control(PRINT, ControlKind::Button, {88, 162, 50, 14}, "&Print"));
-    add(control(CLOSE, ControlKind::Button, {144, 162, 50, 14}, "&Close", ControlFlag::Cancel));
-    add(control(HELP, ControlKind::Button, {200, 162, 50, 14}, "&Help"));
+    add(control(PRINT, ControlKind::Button, {104, 162, 50, 14}, "&Print"));
+    add(control(CLOSE, ControlKind::Button, {160, 162, 50, 14}, "&Close", ControlFlag::Cancel));
+    add(control(HELP, ControlKind::Button, {216, 162, 50, 14}, "&Help"));
     add(control(COPIES_PROMPT, ControlKind::Prompt, {8, 142, 60, 10}, "No. of copies"));
     add(control(SUMMARY, ControlKind::Prompt, {27, 69, 80, 10}, "Summary", ControlFlag::Bold));
-    add(control(WEEK_PROMPT, ControlKind::Prompt, {136, 90, 50, 10},
+    add(control(WEEK_PROMPT, ControlKind::Prompt, {136, 90, 62, 10},
                 "Week Includes:", ControlFlag::Bold | ControlFlag::Hidden));
-    add(control(START_PROMPT, ControlKind::Prompt, {136, 90, 50, 10}, "Start Date:"));
+    add(control(START_PROMPT, ControlKind::Prompt, {136, 90, 62, 10}, "Start Date:"));
     return d;
+}
+
+// The control after `from` in number order that can take the focus now (Include
+// Notes is off for some periods); 0 when none. Enter never goes on past Print to
+// Close, where a second Enter would close the window and lose the choices.
+int nextFocus(Window& w, int from) {
+    for (int c : {START_CAL, END_CAL, END_ENTRY, NOTES, COPIES, PRINT})
+        if (c > from && !w.hidden(c) && w.enabled(c)) return c;
+    return 0;
 }
 
 void toggle(Window& w, int control, bool on) {
@@ -230,6 +243,17 @@ void print(Window& w, Choices& ch) {
 } // namespace
 
 QCoro::Task<> CALENDARMAIN() {
+    // One options window: a second would set the calendar globals, which the first
+    // shows, back to their opening values and lose what was chosen there.
+    for (Window* open : Window::all()) {
+        if (open->name() != "CALENDARMAIN$WINDOW") continue;
+        QWidget* top = open->widget();
+        if (top->isMinimized()) top->showNormal();
+        top->raise();
+        top->activateWindow();
+        ResponseCode = RESPONSE_CANCELLED;
+        co_return;
+    }
     Choices ch;
     rt::assign(ch.period, "Day");
     co_await useFile(dict::GROUP);
@@ -270,12 +294,7 @@ QCoro::Task<> CALENDARMAIN() {
                 }
                 break;
             case EventCode::AlertKey:
-                if (e.control == START_ENTRY)
-                    w.select(START_CAL);
-                else if (e.control == END_ENTRY)
-                    w.select(NOTES);
-                else if (e.control == COPIES)
-                    w.select(PRINT);
+                if (int next = nextFocus(w, e.control)) w.select(next);
                 break;
             case EventCode::Accepted:
                 switch (e.control) {

@@ -8,6 +8,10 @@ namespace {
 
 const QColor kDayShade(225, 225, 225);
 
+// A booking date without an end time (0) leaves its place blank rather than
+// reading as midnight.
+constexpr const char* kEndTime = "@T3B";
+
 Font bold(double points) {
     return arial(points, true);
 }
@@ -61,7 +65,7 @@ ReportDesc dayReport(CalendarValues& v) {
          .height = 542,
          .flags = BandFlag::WithNext,
          .items = {line(0, 0, 6000, 0), value(0, 104, 660, "@T3", Binding(&v.time), bold(10)),
-                   value(667, 104, 800, "@T3", Binding(&v.endTime), bold(10)),
+                   value(667, 104, 800, kEndTime, Binding(&v.endTime), bold(10)),
                    value(1479, 104, 4521, "@s50", Binding(&v.name), bold(10)),
                    value(1479, 292, 4521, "@s30", Binding(&v.client), bold(10))}},
         {.number = RESOURCES_BAND,
@@ -98,7 +102,7 @@ ReportDesc weekReport(CalendarValues& v) {
          .height = 510,
          .flags = BandFlag::WithNext,
          .items = {value(500, 125, 760, "@T3", Binding(&v.time), arial(10)),
-                   value(1271, 115, 780, "@T3", Binding(&v.endTime), arial(10)),
+                   value(1271, 115, 780, kEndTime, Binding(&v.endTime), arial(10)),
                    value(2063, 115, 4937, "@s50", Binding(&v.name), bold(10)),
                    value(2073, 313, 4927, "@s30", Binding(&v.client), bold(10))}},
         {.number = RESOURCES_BAND,
@@ -135,7 +139,7 @@ ReportDesc periodReport(CalendarValues& v) {
          .height = 490,
          .flags = BandFlag::WithNext,
          .items = {value(458, 115, 680, "@T3", Binding(&v.time), bold(10)),
-                   value(1146, 125, 900, "@T3", Binding(&v.endTime), bold(10)),
+                   value(1146, 125, 900, kEndTime, Binding(&v.endTime), bold(10)),
                    value(2073, 115, 4937, "@s50", Binding(&v.name), bold(10)),
                    value(2083, 292, 4927, "@s30", Binding(&v.client), bold(10))}},
         {.number = RESOURCES_BAND,
@@ -165,7 +169,7 @@ ReportDesc resourceReport(CalendarValues& v) {
         {.number = BOOKING_BAND,
          .height = 208,
          .items = {value(313, 52, 700, "@T3", Binding(&v.time), arial(10)),
-                   value(1031, 52, 720, "@T3", Binding(&v.endTime), arial(10)),
+                   value(1031, 52, 720, kEndTime, Binding(&v.endTime), arial(10)),
                    value(1760, 52, 4240, "@s50", Binding(&v.name), bold(10))}},
         {.number = NOTES_BAND,
          .height = 417,

@@ -2,7 +2,6 @@
 
 #include "runtime/report/measure.h"
 
-#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -17,27 +16,31 @@ void paintPage(QPainter& p, const PageModel& page, const QRectF& target) {
     const double sx = target.width() / page.width;
     const double sy = target.height() / page.height;
     const double dpiY = p.device() ? p.device()->logicalDpiY() : 96.0;
-    auto X = [&](double v) { return target.left() + v * sx; };
-    auto Y = [&](double v) { return target.top() + v * sy; };
-    // A line never thinner than one device dot, so that it shows in a small preview.
-    auto pen = [&](int width, const QColor& c) {
-        QPen q(c, std::max(1.0, width * std::min(sx, sy)));
-        q.setCapStyle(Qt::FlatCap);
-        return q;
-    };
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.fillRect(target, Qt::white);
     p.setClipRect(target);
+    // The marks are drawn in the page's own thousandths of an inch, the page scaled onto
+    // the target as a whole: text keeps the widths it was measured with on paper, also in
+    // a small preview, where a font hinted at a few pixels would run into its neighbour.
+    p.translate(target.topLeft());
+    p.scale(sx, sy);
+    // A line never thinner than one device dot, so that it shows in a small preview.
+    const double dot = 1.0 / std::min(sx, sy);
+    auto pen = [&](int width, const QColor& c) {
+        QPen q(c, std::max(dot, double(width)));
+        q.setCapStyle(Qt::FlatCap);
+        return q;
+    };
 
-    // Fonts scaled to the device: a report font of n points is n/72 inch tall on paper.
-    std::map<std::tuple<QString, double, bool, bool>, std::pair<QFont, double>> fonts;
+    // A report font of n points is n/72 inch tall: n * 1000 / 72 page units.
+    std::map<std::tuple<QString, double, bool, bool>, QFont> fonts;
     for (const PageItem& i : page.items) {
         switch (i.kind) {
         case PageItem::Kind::Box: {
-            const QRectF r(X(i.x), Y(i.y), i.w * sx, i.h * sy);
+            const QRectF r(i.x, i.y, i.w, i.h);
             if (i.fill.isValid()) p.fillRect(r, i.fill);
             if (i.pen > 0) {
                 p.setPen(pen(i.pen, i.color));
@@ -48,7 +51,7 @@ void paintPage(QPainter& p, const PageModel& page, const QRectF& target) {
         }
         case PageItem::Kind::Line:
             p.setPen(pen(i.pen, i.color));
-            p.drawLine(QPointF(X(i.x), Y(i.y)), QPointF(X(i.x + i.w), Y(i.y + i.h)));
+            p.drawLine(QPointF(i.x, i.y), QPointF(i.x + i.w, i.y + i.h));
             break;
         case PageItem::Kind::Text: {
             if (i.text.isEmpty()) break;
@@ -56,20 +59,18 @@ void paintPage(QPainter& p, const PageModel& page, const QRectF& target) {
             auto it = fonts.find(key);
             if (it == fonts.end()) {
                 QFont f = qtFont(i.font);
-                f.setPointSizeF(std::max(0.1, i.font.points * 1000.0 * sy / dpiY));
-                // The line's ascent as the page model measured it, in device units.
-                it = fonts.emplace(key, std::make_pair(f, ascent(i.font) * sy)).first;
+                f.setPointSizeF(i.font.points * 1000.0 / dpiY);
+                it = fonts.emplace(key, f).first;
             }
-            const QFont& f = it->second.first;
-            p.setFont(f);
+            p.setFont(it->second);
             p.setPen(i.color);
-            double x = X(i.x);
+            double x = i.x;
             if (i.align != Align::Left) {
-                const double w = QFontMetricsF(f, p.device()).horizontalAdvance(i.text);
-                const double room = i.w * sx - w;
+                const double room = i.w - textWidth(i.font, i.text);
                 x += i.align == Align::Right ? room : room / 2;
             }
-            p.drawText(QPointF(x, Y(i.y) + it->second.second), i.text);
+            // On the baseline the page model measured for the line.
+            p.drawText(QPointF(x, i.y + ascent(i.font)), i.text);
             break;
         }
         }

@@ -9,7 +9,9 @@
 #include "core/request.h"
 #include "runtime/picture.h"
 
+#include <QHeaderView>
 #include <QKeyCombination>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace caltest;
@@ -117,6 +119,21 @@ TEST_F(BrowseByDate, DayAndDateOnTheFirstRowOfADay) {
     EXPECT_EQ(h.cell(LIST, 3, COL_CLIENT), kLongClient); // the whole name
 }
 
+// Every column up to "Group" shows without scrolling sideways, and a client
+// name of the field's 30 characters shows whole in its column.
+TEST_F(BrowseByDate, TheColumnsUpToGroupShowWhole) {
+    bookingSet();
+    openBrowse();
+    auto* tree = h.w()->widget(LIST)->findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    int upToGroup = 0;
+    for (int c = COL_DAY; c <= COL_GROUP; ++c)
+        upToGroup += tree->header()->sectionSize(c - 1);
+    EXPECT_LE(upToGroup, tree->viewport()->width());
+    EXPECT_LE(tree->fontMetrics().horizontalAdvance(kLongClient) + 6,
+              tree->header()->sectionSize(COL_CLIENT - 1));
+}
+
 TEST_F(BrowseByDate, ScrollingMovesTheDayColumns) {
     manyBookings(6, 4);
     openBrowse();
@@ -180,6 +197,11 @@ TEST_F(BrowseByDate, DisplayFromRepositions) {
     h.click(12); // Cancel: nothing changes
     EXPECT_EQ(shown().front(), "4@D0 10");
     EXPECT_EQ(h.focused(), DISPLAY_FROM);
+    // A cleared "Display From" lists from the first booking on and stays blank:
+    // no date is no date, not the calendar's first day.
+    h.type(DISPLAY_FROM, "");
+    EXPECT_EQ(h.text(DISPLAY_FROM), "");
+    EXPECT_EQ(shown().front(), "4@D0 10");
 }
 
 // The resources of the highlighted booking follow the highlight; on "By Group"

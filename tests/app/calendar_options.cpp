@@ -1,6 +1,7 @@
 // The calendar options window, driven as a user would: what every period
 // turns on and forces, when Print is off, and the report runs it starts.
 #include "masterdata_fixture.h"
+#include "whole_texts.h"
 
 #include "calendar/calendarmain.h"
 #include "calendar/calendaroptions.h"
@@ -344,4 +345,57 @@ TEST_F(CalendarOptions, CalAndEnter) {
     h.press(Qt::Key_Return);
     EXPECT_EQ(Calstart, rt::dateOf(5, 2, 2027));
     EXPECT_EQ(h.focused(), START_CAL);
+}
+
+// Enter in the end date completes it and moves on to the next control that takes
+// the focus: Include Notes is off for a flexible period, so that is the copies.
+TEST_F(CalendarOptions, EnterInTheEndDateMovesOnPastIncludeNotes) {
+    openWindow();
+    h.click(FLEXIBLE);
+    ASSERT_FALSE(h.enabled(NOTES));
+    h.focus(END_ENTRY);
+    h.typeKeys(END_ENTRY, "3/31/2027");
+    h.press(Qt::Key_Return);
+    EXPECT_EQ(CalEnd, rt::dateOf(3, 31, 2027));
+    EXPECT_EQ(h.text(END_ENTRY), "Mar 31,2027");
+    EXPECT_EQ(h.focused(), COPIES);
+    EXPECT_TRUE(h.enabled(PRINT));
+    h.press(Qt::Key_Return);
+    EXPECT_EQ(h.focused(), PRINT);
+    // With Print off the focus stays on the copies, never on Close.
+    h.click(ONE);
+    h.focus(COPIES);
+    h.press(Qt::Key_Return);
+    EXPECT_EQ(h.focused(), COPIES);
+    EXPECT_NE(options(), nullptr);
+}
+
+// Every prompt, radio and button shows its whole text, the bold "Week Includes:"
+// included.
+TEST_F(CalendarOptions, EveryTextShowsWhole) {
+    openWindow();
+    h.click(WEEK);
+    EXPECT_EQ(cutTexts(*options(), PERIOD, START_PROMPT), "");
+    h.click(FLEXIBLE);
+    EXPECT_EQ(cutTexts(*options(), PERIOD, START_PROMPT), "");
+}
+
+// Opening the options again while they are open brings the open window to the
+// front: the choices made there stay, globals included.
+TEST_F(CalendarOptions, OpeningAgainKeepsTheOpenWindowsChoices) {
+    openWindow();
+    h.click(FLEXIBLE);
+    h.click(GROUP_RADIO);
+    h.type(START_ENTRY, "3/1/2027");
+    h.type(END_ENTRY, "3/31/2027");
+    const Globals chosen = now();
+    h.open(CALENDARMAIN);
+    int windows = 0;
+    for (Window* w : Window::all())
+        windows += w->title() == "Calendar Options";
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(now(), chosen);
+    h.target(options());
+    EXPECT_EQ(h.text(START_ENTRY), "Mar  1,2027");
+    EXPECT_EQ(h.choice(RESOURCE_CHOICE), 3);
 }

@@ -289,3 +289,22 @@ TEST_F(ReportTest, TheResourcesLineIsCutToTheReportsLength) {
     EXPECT_GT(day.pages[0].bandTexts(day.pages[0].bands[2]).size(), 1 + 2);
     EXPECT_EQ(text.remove(' '), joined.left(200).remove(' '));
 }
+
+// A booking date without an end time (0: no time set) prints no end time in any
+// of the calendars, rather than midnight ("12:00AM").
+TEST_F(ReportTest, NoEndTimePrintsBlankNotMidnight) {
+    activity(1, "Open End", "Acme Ltd");
+    date(1, kMonday, at(9, 0), 0);
+    uses(1, {"ROOM1"});
+    choose(kMonday, kMonday, "All", "", false);
+    for (CalendarKind kind :
+         {CalendarKind::Day, CalendarKind::Week, CalendarKind::Period, CalendarKind::ByResource}) {
+        CalendarChoice c = takeCalendarChoice();
+        c.end = kind == CalendarKind::Week ? c.start + 6 : c.start;
+        const CalendarPages p = buildCalendar(kind, c);
+        ASSERT_EQ(p.pages.size(), 1u);
+        const QStringList texts = p.pages[0].texts();
+        EXPECT_TRUE(texts.contains("09:00AM")) << int(kind);
+        EXPECT_FALSE(texts.contains("12:00AM")) << int(kind) << texts.join('|').toStdString();
+    }
+}

@@ -1,6 +1,7 @@
 // Painting and printing page models: the same routine draws on an image and into a PDF
 // file; printing shows its progress, stops at Cancel and reports printers it cannot use.
 #include "qstring_print.h"
+#include "runtime/report/measure.h"
 #include "runtime/report/paint.h"
 #include "runtime/report/print.h"
 #include "runtime/report/progress.h"
@@ -82,6 +83,30 @@ TEST(ReportPaint, ThePageIsDrawnWhereItsModelPlacesIt) {
     const QSize square = renderPage(p, QSize(1000, 1000)).size();
     EXPECT_EQ(square.height(), 1000);
     EXPECT_NEAR(square.width(), 773, 1);
+}
+
+// A text in a small preview ends where it ends on paper: its ink never runs past the
+// width measured for it into whatever follows on the line (the preview's page at its
+// usual size, a 10-point bold line at about 27 dots per inch).
+TEST(ReportPaint, ASmallPageKeepsEachTextWithinItsWidth) {
+    PageModel p;
+    PageItem t;
+    t.kind = PageItem::Kind::Text;
+    t.x = 500, t.y = 500, t.h = 200;
+    t.font = arial(10, true);
+    t.text = "RESOURCES: 08:00AM 08:30AM Training course";
+    t.w = int(textWidth(t.font, t.text));
+    p.items.push_back(t);
+    for (int width : {226, 340, 850}) {
+        const QImage img = renderPage(p, QSize(width, width * 11 / 8));
+        const double scale = double(img.width()) / p.width;
+        int right = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 160) right = std::max(right, x);
+        EXPECT_GT(right, (t.x + t.w * 0.8) * scale) << width;
+        EXPECT_LE(right, (t.x + t.w) * scale + 1) << width;
+    }
 }
 
 TEST(ReportPrint, PdfFileHoldsEveryPageAndItsTextsInOrder) {
